@@ -1,0 +1,55 @@
+// What the MIDI service asks of a driver, and what a driver may call back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "mmsystem.h"
+
+namespace midi {
+
+// Output id the service gives a driver for the MIDI mapper.
+constexpr unsigned kMapperId = 0xFFFF;
+// Input id a driver delivers with when it cannot tell its sources apart.
+constexpr unsigned kAnyInput = 0xFFFF;
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+
+    // False once the driver can no longer reach its devices (the server went
+    // away); the service then looks for another when nothing is open.
+    virtual bool alive() const = 0;
+
+    virtual unsigned inputCount() = 0;
+    virtual unsigned outputCount() = 0;
+    // False when the device cannot describe itself.
+    virtual bool inputName(unsigned id, std::string &name) = 0;
+    virtual bool outputName(unsigned id, std::string &name) = 0;
+
+    virtual MMRESULT openInput(unsigned id) = 0;
+    virtual void closeInput(unsigned id) = 0;
+    virtual MMRESULT openOutput(unsigned id) = 0;
+    virtual void closeOutput(unsigned id) = 0;
+
+    // Any thread, the real-time one included: must not allocate, lock or wait.
+    virtual MMRESULT send(unsigned id, DWORD message) = 0;
+
+    // Microseconds on the clock the driver stamps its input with.
+    virtual uint64_t nowMicros() = 0;
+
+    // A record of each service operation, for drivers that keep one.
+    virtual void record(const char *, unsigned) {}
+};
+
+// Called by drivers for each incoming short message (MIM_DATA or MIM_ERROR),
+// on whatever thread the driver receives on.
+void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros);
+
+// Makes `driver` the service's driver (closing nothing: call with nothing open).
+void installDriver(std::unique_ptr<Driver> driver);
+
+std::unique_ptr<Driver> connectJackDriver();
+
+} // namespace midi

@@ -1,0 +1,59 @@
+// Texts of the service's result codes, in the project's own words.
+#include <cstdio>
+#include <cstring>
+
+#include "mmsystem.h"
+
+namespace {
+
+const char *textOf(MMRESULT code) {
+    switch (code) {
+    case MMSYSERR_NOERROR: return "No error.";
+    case MMSYSERR_ERROR: return "The MIDI device reported an unexpected error.";
+    case MMSYSERR_BADDEVICEID: return "That MIDI device does not exist (it may have been unplugged or its program closed).";
+    case MMSYSERR_NOTENABLED: return "The MIDI device is not ready.";
+    case MMSYSERR_ALLOCATED: return "The MIDI device is already in use.";
+    case MMSYSERR_INVALHANDLE: return "The MIDI device is no longer open.";
+    case MMSYSERR_NODRIVER: return "No MIDI driver is available.";
+    case MMSYSERR_NOMEM: return "Too many MIDI devices are open.";
+    case MMSYSERR_INVALFLAG: return "The MIDI device was asked for something it does not support.";
+    case MMSYSERR_INVALPARAM: return "The MIDI device was given an invalid value.";
+    case MIDIERR_NOMAP: return "There is no MIDI mapper to send to.";
+    case MIDIERR_NODEVICE: return "The MIDI port could not be connected.";
+    case MIDIERR_BADMSG: return "That is not a MIDI message that can be sent.";
+    case MIDIERR_NOSERVER: return "No JACK server is running, so there are no MIDI devices. Start JACK (or PipeWire's JACK support) and choose the devices again.";
+    case MIDIERR_SERVERGONE: return "The JACK server has stopped; the MIDI devices are gone.";
+    default: return nullptr;
+    }
+}
+
+// Copies at most size - 1 bytes, never ending inside a UTF-8 sequence.
+void copyBounded(const char *text, LPSTR out, UINT size) {
+    size_t n = std::strlen(text);
+    if (n > size_t(size) - 1) {
+        n = size - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+} // namespace
+
+MMRESULT midiInGetErrorText(MMRESULT wError, LPSTR lpText, UINT wSize) {
+    if (!lpText || wSize == 0)
+        return MMSYSERR_INVALPARAM;
+    const char *text = textOf(wError);
+    char unknown[64];
+    if (!text) {
+        std::snprintf(unknown, sizeof unknown, "Unknown MIDI error (code %u).", unsigned(wError));
+        text = unknown;
+    }
+    copyBounded(text, lpText, wSize);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutGetErrorText(MMRESULT wError, LPSTR lpText, UINT wSize) {
+    return midiInGetErrorText(wError, lpText, wSize);
+}

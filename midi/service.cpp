@@ -1,0 +1,289 @@
+// The MIDI service: device numbering, the handle tables, opening and closing,
+// delivery of input to the callbacks and sending on output handles.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "driver.h"
+#include "handle_table.h"
+#include "memory_lock.h"
+#include "mmsystem.h"
+
+namespace midi {
+namespace {
+
+struct InputSlot {
+    std::atomic<uint16_t> handle{0};
+    bool claimed = false;
+    std::atomic<bool> started{false};
+    // Deliveries under way; a stop waits for them so no callback runs after it.
+    std::atomic<int> inFlight{0};
+    MIDIINPROC callback = nullptr;
+    DWORD instance = 0;
+    unsigned device = 0;
+    std::atomic<uint64_t> startMicros{0};
+};
+
+struct OutputSlot {
+    std::atomic<uint16_t> handle{0};
+    bool claimed = false;
+    unsigned device = 0;
+};
+
+HandleTable<InputSlot, 0> inputs;
+HandleTable<OutputSlot, 1> outputs;
+
+// Serialises everything but sending and delivery, which never take it.
+std::mutex controlMutex;
+std::unique_ptr<Driver> ownedDriver;
+std::atomic<Driver *> activeDriver{nullptr};
+
+// No server to talk to: no devices, and every open says why.
+class NoDriver final : public Driver {
+public:
+    bool alive() const override { return false; }
+    unsigned inputCount() override { return 0; }
+    unsigned outputCount() override { return 0; }
+    bool inputName(unsigned, std::string &) override { return false; }
+    bool outputName(unsigned, std::string &) override { return false; }
+    MMRESULT openInput(unsigned) override { return MIDIERR_NOSERVER; }
+    void closeInput(unsigned) override {}
+    MMRESULT openOutput(unsigned) override { return MIDIERR_NOSERVER; }
+    void closeOutput(unsigned) override {}
+    MMRESULT send(unsigned, DWORD) override { return MIDIERR_NOSERVER; }
+    uint64_t nowMicros() override { return 0; }
+};
+
+// Caller holds controlMutex. A driver that lost its server is replaced once
+// nothing is open on it, so a server started later is found.
+Driver &controlDriver() {
+    Driver *driver = activeDriver.load(std::memory_order_acquire);
+    if (driver && (driver->alive() || inputs.openCount() + outputs.openCount() > 0))
+        return *driver;
+    std::unique_ptr<Driver> next = connectJackDriver();
+    if (!next && driver)
+        return *driver;
+    if (!next)
+        next = std::make_unique<NoDriver>();
+    activeDriver.store(next.get(), std::memory_order_release);
+    ownedDriver = std::move(next);
+    return *ownedDriver;
+}
+
+void waitForDeliveries(InputSlot &slot) {
+    while (slot.inFlight.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+}
+
+void copyName(const std::string &name, char *out) {
+    std::memset(out, 0, MAXPNAMELEN);
+    std::memcpy(out, name.data(), std::min<size_t>(name.size(), MAXPNAMELEN - 1));
+}
+
+// Label of a device that cannot describe itself; the entry still takes its place.
+std::string unnamedDevice(bool input, unsigned id) {
+    if (id == kMapperId)
+        return "MIDI Mapper (not available)";
+    return std::string(input ? "Input " : "Output ") + std::to_string(id + 1) + " (no name)";
+}
+
+const bool lockedAtLoad = (lockObjectContaining(reinterpret_cast<const void *>(&deliverShortMessage)), true);
+
+} // namespace
+
+void installDriver(std::unique_ptr<Driver> driver) {
+    std::lock_guard lock(controlMutex);
+    activeDriver.store(driver.get(), std::memory_order_release);
+    ownedDriver = std::move(driver);
+}
+
+void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros) {
+    inputs.forEach([&](InputSlot &slot) {
+        if (!slot.started.load(std::memory_order_acquire))
+            return;
+        slot.inFlight.fetch_add(1, std::memory_order_seq_cst);
+        uint16_t handle = slot.handle.load(std::memory_order_acquire);
+        if (handle && slot.started.load(std::memory_order_seq_cst) &&
+            (inputId == kAnyInput || slot.device == inputId)) {
+            uint64_t start = slot.startMicros.load(std::memory_order_relaxed);
+            DWORD stamp = timeMicros > start ? DWORD((timeMicros - start) / 1000) : 0;
+            slot.callback(handle, wMsg, slot.instance, message, stamp);
+        }
+        slot.inFlight.fetch_sub(1, std::memory_order_release);
+    });
+}
+
+} // namespace midi
+
+using namespace midi;
+
+UINT midiInGetNumDevs(void) {
+    std::lock_guard lock(controlMutex);
+    return UINT(std::min(controlDriver().inputCount(), 0xFFFEu));
+}
+
+UINT midiOutGetNumDevs(void) {
+    std::lock_guard lock(controlMutex);
+    return UINT(std::min(controlDriver().outputCount(), 0xFFFEu));
+}
+
+MMRESULT midiInGetDevCaps(UINT uDeviceID, LPMIDIINCAPS lpCaps, UINT uSize) {
+    if (!lpCaps)
+        return MMSYSERR_INVALPARAM;
+    std::lock_guard lock(controlMutex);
+    MIDIINCAPS caps{};
+    caps.wMid = 1;
+    caps.wPid = 1;
+    caps.vDriverVersion = 0x0100;
+    std::string name;
+    bool described = uDeviceID < controlDriver().inputCount() && controlDriver().inputName(uDeviceID, name);
+    copyName(described ? name : unnamedDevice(true, uDeviceID), caps.szPname);
+    std::memcpy(lpCaps, &caps, std::min<size_t>(uSize, sizeof caps));
+    return described ? MMSYSERR_NOERROR : MMSYSERR_BADDEVICEID;
+}
+
+MMRESULT midiOutGetDevCaps(UINT uDeviceID, LPMIDIOUTCAPS lpCaps, UINT uSize) {
+    if (!lpCaps)
+        return MMSYSERR_INVALPARAM;
+    std::lock_guard lock(controlMutex);
+    MIDIOUTCAPS caps{};
+    caps.wMid = 1;
+    caps.wPid = 1;
+    caps.vDriverVersion = 0x0100;
+    caps.wTechnology = uDeviceID == MIDI_MAPPER ? MOD_MAPPER : MOD_MIDIPORT;
+    caps.wChannelMask = 0xFFFF;
+    unsigned id = uDeviceID == MIDI_MAPPER ? kMapperId : uDeviceID;
+    Driver &driver = controlDriver();
+    std::string name;
+    bool described = (id == kMapperId || id < driver.outputCount()) && driver.outputName(id, name);
+    copyName(described ? name : unnamedDevice(false, id), caps.szPname);
+    std::memcpy(lpCaps, &caps, std::min<size_t>(uSize, sizeof caps));
+    return described ? MMSYSERR_NOERROR : (id == kMapperId ? MIDIERR_NOMAP : MMSYSERR_BADDEVICEID);
+}
+
+MMRESULT midiInOpen(HMIDIIN *lphMidiIn, UINT uDeviceID, MIDIINPROC dwCallback, DWORD dwInstance,
+                    DWORD dwFlags) {
+    if (!lphMidiIn)
+        return MMSYSERR_INVALPARAM;
+    *lphMidiIn = 0;
+    if (dwFlags != CALLBACK_FUNCTION && dwFlags != CALLBACK_NULL)
+        return MMSYSERR_INVALFLAG;
+    if (dwFlags == CALLBACK_FUNCTION && !dwCallback)
+        return MMSYSERR_INVALPARAM;
+    std::unique_lock lock(controlMutex);
+    Driver &driver = controlDriver();
+    driver.record("in.open", uDeviceID);
+    uint16_t handle = 0;
+    InputSlot *slot = inputs.claim(handle);
+    if (!slot)
+        return MMSYSERR_NOMEM;
+    if (MMRESULT status = driver.openInput(uDeviceID)) {
+        inputs.unclaim(*slot);
+        return status;
+    }
+    slot->callback = dwFlags == CALLBACK_FUNCTION ? dwCallback : nullptr;
+    slot->instance = dwInstance;
+    slot->device = uDeviceID;
+    inputs.publish(*slot, handle);
+    *lphMidiIn = handle;
+    lock.unlock();
+    if (slot->callback)
+        slot->callback(handle, MIM_OPEN, dwInstance, 0, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiInStart(HMIDIIN hMidiIn) {
+    std::lock_guard lock(controlMutex);
+    InputSlot *slot = inputs.find(hMidiIn);
+    if (!slot)
+        return MMSYSERR_INVALHANDLE;
+    Driver &driver = *activeDriver.load();
+    driver.record("in.start", slot->device);
+    if (slot->callback && !slot->started.load()) {
+        slot->startMicros.store(driver.nowMicros());
+        slot->started.store(true, std::memory_order_seq_cst);
+    }
+    return MMSYSERR_NOERROR;
+}
+
+static MMRESULT stopInput(HMIDIIN hMidiIn, const char *what) {
+    std::lock_guard lock(controlMutex);
+    InputSlot *slot = inputs.find(hMidiIn);
+    if (!slot)
+        return MMSYSERR_INVALHANDLE;
+    activeDriver.load()->record(what, slot->device);
+    slot->started.store(false, std::memory_order_seq_cst);
+    waitForDeliveries(*slot);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiInStop(HMIDIIN hMidiIn) { return stopInput(hMidiIn, "in.stop"); }
+
+// No buffers are ever given, so a reset has nothing to return: it stops.
+MMRESULT midiInReset(HMIDIIN hMidiIn) { return stopInput(hMidiIn, "in.reset"); }
+
+MMRESULT midiInClose(HMIDIIN hMidiIn) {
+    std::unique_lock lock(controlMutex);
+    InputSlot *slot = inputs.find(hMidiIn);
+    if (!slot)
+        return MMSYSERR_INVALHANDLE;
+    Driver &driver = *activeDriver.load();
+    driver.record("in.close", slot->device);
+    slot->started.store(false, std::memory_order_seq_cst);
+    waitForDeliveries(*slot);
+    driver.closeInput(slot->device);
+    MIDIINPROC callback = slot->callback;
+    DWORD instance = slot->instance;
+    inputs.release(*slot);
+    lock.unlock();
+    if (callback)
+        callback(hMidiIn, MIM_CLOSE, instance, 0, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutOpen(HMIDIOUT *lphMidiOut, UINT uDeviceID, DWORD, DWORD, DWORD dwFlags) {
+    if (!lphMidiOut)
+        return MMSYSERR_INVALPARAM;
+    *lphMidiOut = 0;
+    if (dwFlags != CALLBACK_NULL)
+        return MMSYSERR_INVALFLAG;
+    std::lock_guard lock(controlMutex);
+    Driver &driver = controlDriver();
+    unsigned id = uDeviceID == MIDI_MAPPER ? kMapperId : uDeviceID;
+    driver.record("out.open", id);
+    uint16_t handle = 0;
+    OutputSlot *slot = outputs.claim(handle);
+    if (!slot)
+        return MMSYSERR_NOMEM;
+    if (MMRESULT status = driver.openOutput(id)) {
+        outputs.unclaim(*slot);
+        return status;
+    }
+    slot->device = id;
+    outputs.publish(*slot, handle);
+    *lphMidiOut = handle;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutClose(HMIDIOUT hMidiOut) {
+    std::lock_guard lock(controlMutex);
+    OutputSlot *slot = outputs.find(hMidiOut);
+    if (!slot)
+        return MMSYSERR_INVALHANDLE;
+    Driver &driver = *activeDriver.load();
+    driver.record("out.close", slot->device);
+    // A send that found the slot just before this keeps writing into the
+    // driver's own buffer: harmless. Later sends find no slot.
+    outputs.release(*slot);
+    driver.closeOutput(slot->device);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutShortMsg(HMIDIOUT hMidiOut, DWORD dwMsg) {
+    OutputSlot *slot = outputs.find(hMidiOut);
+    if (!slot)
+        return MMSYSERR_INVALHANDLE;
+    return activeDriver.load(std::memory_order_acquire)->send(slot->device, dwMsg);
+}

@@ -1,0 +1,88 @@
+// The two contexts as threads: one installs split entries without pause while
+// another delivers note messages through the library's callback. Every
+// message that comes out must be one that some valid entry produces.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "vantlib.h"
+#include "virtual_midi.h"
+
+namespace {
+
+TEST(Concurrency, FilterNeverSeesATornEntry) {
+    VirtualMidiInstall();
+    int keys = VirtualMidiAddInput("Keys");
+    int synth = VirtualMidiAddOutput("Synth");
+    HMIDIOUT out;
+    HMIDIIN in;
+    ASSERT_EQ(midiOutOpen(&out, UINT(synth), 0, 0, 0), MMSYSERR_NOERROR);
+    SetOutDev(out);
+    ASSERT_EQ(midiInOpen(&in, UINT(keys), midiInputHandler, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    midiInStart(in);
+
+    // Entries the writer cycles through: points 40 and 80, channels below 3 and 12.
+    const BYTE points[] = {40, 80}, belows[] = {3, 12};
+    constexpr size_t kMessages = 60000;
+    std::vector<DWORD> messages;
+    for (size_t i = 0; i < kMessages; ++i)
+        messages.push_back(0x90 | DWORD(i % 128) << 8 | 0x400000);
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (unsigned i = 0; !done.load(std::memory_order_relaxed); ++i)
+            AddSplit(1, points[i % 2], belows[(i / 2) % 2]);
+    });
+    VirtualMidiFeedOnThread(keys, messages.data(), messages.size());
+    VirtualMidiJoinFeeds();
+    done = true;
+    writer.join();
+
+    std::vector<DWORD> sent(kMessages);
+    ASSERT_EQ(VirtualMidiSent(synth, sent.data(), sent.size()), kMessages);
+    for (size_t i = 0; i < kMessages; ++i) {
+        DWORD note = (messages[i] >> 8) & 0x7F;
+        BYTE channel = sent[i] & 0x0F;
+        ASSERT_EQ(sent[i] & 0xFFFFFFF0, messages[i] & 0xFFFFFFF0) << i;
+        ASSERT_EQ(sent[i] & 0xF0, 0x90u) << i;
+        if (channel == 0)
+            ASSERT_GE(note, 40u) << "note " << note << " stayed though every point is above it";
+        else
+            ASSERT_TRUE((channel == 2 || channel == 11) && note < 80) << "note " << note << " to " << int(channel);
+    }
+    midiInClose(in);
+    SetOutDev(0);
+    midiOutClose(out);
+}
+
+// A stop returns only when no delivery is under way, so nothing reaches the
+// callback after it.
+TEST(Concurrency, NoCallbackRunsAfterStop) {
+    VirtualMidiInstall();
+    int keys = VirtualMidiAddInput("Keys");
+    static std::atomic<bool> stopped;
+    static std::atomic<int> late;
+    stopped = false;
+    late = 0;
+    auto callback = [](HMIDIIN, WORD wMsg, DWORD, DWORD, DWORD) {
+        if (wMsg == MIM_DATA && stopped.load())
+            late.fetch_add(1);
+    };
+    for (int round = 0; round < 50; ++round) {
+        HMIDIIN in;
+        ASSERT_EQ(midiInOpen(&in, UINT(keys), callback, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+        midiInStart(in);
+        stopped = false;
+        std::vector<DWORD> burst(2000, 0x403C90);
+        VirtualMidiFeedOnThread(keys, burst.data(), burst.size());
+        midiInStop(in);
+        stopped = true;
+        VirtualMidiJoinFeeds();
+        midiInClose(in);
+    }
+    EXPECT_EQ(late.load(), 0);
+}
+
+} // namespace
