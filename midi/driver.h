@@ -39,6 +39,10 @@ public:
     // Microseconds on the clock the driver stamps its input with.
     virtual uint64_t nowMicros() = 0;
 
+    // Lets go of the server and every device; afterwards the driver only
+    // refuses. The service calls it before it replaces the driver.
+    virtual void retire() {}
+
     // A record of each service operation, for drivers that keep one.
     virtual void record(const char *, unsigned) {}
 };

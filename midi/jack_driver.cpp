@@ -49,10 +49,14 @@ public:
         return driver;
     }
 
-    ~JackDriver() override {
-        if (alive_.load())
-            jack_deactivate(client_);
+    ~JackDriver() override { retire(); }
+
+    void retire() override {
+        if (!client_)
+            return;
+        alive_.store(false, std::memory_order_release);
         jack_client_close(client_);
+        client_ = nullptr;
     }
 
     bool alive() const override { return alive_.load(std::memory_order_acquire); }

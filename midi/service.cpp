@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "driver.h"
 #include "handle_table.h"
@@ -56,20 +57,27 @@ public:
     uint64_t nowMicros() override { return 0; }
 };
 
+NoDriver noDriver;
+// Drivers that lost their server: closed, but kept, since a send that found
+// its handle just before the close may still be reading one.
+std::vector<std::unique_ptr<Driver>> retiredDrivers;
+
 // Caller holds controlMutex. A driver that lost its server is replaced once
-// nothing is open on it, so a server started later is found.
+// nothing is open on it, so a server started later is found. It lets go of
+// its server first: one process talks to one JACK server at a time.
 Driver &controlDriver() {
     Driver *driver = activeDriver.load(std::memory_order_acquire);
     if (driver && (driver->alive() || inputs.openCount() + outputs.openCount() > 0))
         return *driver;
-    std::unique_ptr<Driver> next = connectJackDriver();
-    if (!next && driver)
-        return *driver;
-    if (!next)
-        next = std::make_unique<NoDriver>();
-    activeDriver.store(next.get(), std::memory_order_release);
-    ownedDriver = std::move(next);
-    return *ownedDriver;
+    if (ownedDriver) {
+        ownedDriver->retire();
+        retiredDrivers.push_back(std::move(ownedDriver));
+    }
+    activeDriver.store(&noDriver, std::memory_order_release);
+    ownedDriver = connectJackDriver();
+    if (ownedDriver)
+        activeDriver.store(ownedDriver.get(), std::memory_order_release);
+    return *activeDriver.load();
 }
 
 void waitForDeliveries(InputSlot &slot) {
@@ -95,6 +103,10 @@ const bool lockedAtLoad = (lockObjectContaining(reinterpret_cast<const void *>(&
 
 void installDriver(std::unique_ptr<Driver> driver) {
     std::lock_guard lock(controlMutex);
+    if (ownedDriver) {
+        ownedDriver->retire();
+        retiredDrivers.push_back(std::move(ownedDriver));
+    }
     activeDriver.store(driver.get(), std::memory_order_release);
     ownedDriver = std::move(driver);
 }

@@ -1,0 +1,259 @@
+// The JACK driver on a real jackd (dummy backend, a private server name),
+// with JACK's example clients and a peer of the test's own at the ends.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "jack_harness.h"
+#include "vantlib.h"
+
+// Allocations made on the thread that delivers input (JACK's process thread).
+extern "C" void *__libc_malloc(size_t);
+static std::atomic<pthread_t> deliveryThread{};
+static std::atomic<long> deliveryAllocations{0};
+extern "C" void *malloc(size_t size) {
+    pthread_t watched = deliveryThread.load(std::memory_order_relaxed);
+    if (watched && pthread_equal(pthread_self(), watched))
+        deliveryAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+
+namespace {
+
+int findDevice(bool input, const std::string &name) {
+    UINT n = input ? midiInGetNumDevs() : midiOutGetNumDevs();
+    for (UINT i = 0; i < n; ++i) {
+        MIDIOUTCAPS caps{};
+        if (input)
+            midiInGetDevCaps(i, reinterpret_cast<MIDIINCAPS *>(&caps), sizeof(MIDIINCAPS));
+        else
+            midiOutGetDevCaps(i, &caps, sizeof caps);
+        if (name == caps.szPname)
+            return int(i);
+    }
+    return -1;
+}
+
+int waitForDevice(bool input, const std::string &name) {
+    int id = -1;
+    waitUntil([&] { return (id = findDevice(input, name)) >= 0; }, 5000);
+    return id;
+}
+
+struct Seen {
+    WORD wMsg;
+    DWORD message;
+};
+std::mutex seenMutex;
+std::vector<Seen> seen;
+
+void CALLBACK recordAndPass(HMIDIIN h, WORD wMsg, DWORD instance, DWORD p1, DWORD p2) {
+    if (wMsg == MIM_DATA || wMsg == MIM_ERROR) {
+        if (!deliveryThread.load())
+            deliveryThread.store(pthread_self());
+        if (instance == 1) {
+            std::lock_guard lock(seenMutex);
+            seen.push_back({wMsg, p1});
+        }
+    }
+    midiInputHandler(h, wMsg, instance, p1, p2);
+}
+
+// One process talks to one JACK server at a time, so the tests of a process
+// share one server; only the test that kills it starts another.
+std::unique_ptr<JackServer> sharedServer;
+
+class Jack : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!sharedServer)
+            sharedServer = std::make_unique<JackServer>();
+        ASSERT_TRUE(sharedServer->ready()) << "jackd did not start";
+        server = sharedServer.get();
+    }
+    void TearDown() override {
+        SetOutDev(0);
+        if (in)
+            midiInClose(in);
+        if (out)
+            midiOutClose(out);
+        in = 0;
+        out = 0;
+    }
+    void openThrough(const std::string &from, const std::string &to, DWORD instance = 0) {
+        int source = waitForDevice(true, from), sink = waitForDevice(false, to);
+        ASSERT_GE(source, 0) << from;
+        ASSERT_GE(sink, 0) << to;
+        ASSERT_EQ(midiOutOpen(&out, UINT(sink), 0, 0, 0), MMSYSERR_NOERROR);
+        SetOutDev(out);
+        ASSERT_EQ(midiInOpen(&in, UINT(source), recordAndPass, instance, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+        midiInStart(in);
+    }
+    JackServer *server = nullptr;
+    HMIDIIN in = 0;
+    HMIDIOUT out = 0;
+};
+
+TEST_F(Jack, DevicesAreTheOtherClientsPortsAndOpeningConnectsThem) {
+    JackPeer peer("vt_peer");
+    ASSERT_GE(waitForDevice(true, "vt_peer:out"), 0);
+    EXPECT_EQ(findDevice(true, "Vantrel:midi_out"), -1); // our own ports are no devices
+    MIDIOUTCAPS mapper;
+    midiOutGetDevCaps(MIDI_MAPPER, &mapper, sizeof mapper);
+    EXPECT_STREQ(mapper.szPname, "Vantrel:midi_out (patchbay)");
+
+    openThrough("vt_peer:out", "vt_peer:in");
+    EXPECT_TRUE(server->connected("vt_peer:out", "Vantrel:midi_in"));
+    EXPECT_TRUE(server->connected("Vantrel:midi_out", "vt_peer:in"));
+    midiInClose(in);
+    midiOutClose(out);
+    in = 0;
+    out = 0;
+    EXPECT_FALSE(server->connected("vt_peer:out", "Vantrel:midi_in"));
+    EXPECT_FALSE(server->connected("Vantrel:midi_out", "vt_peer:in"));
+
+    // The mapper connects nothing and leaves what the user wired alone.
+    ASSERT_TRUE(server->connect("Vantrel:midi_out", "vt_peer:in"));
+    ASSERT_EQ(midiOutOpen(&out, MIDI_MAPPER, 0, 0, 0), MMSYSERR_NOERROR);
+    midiOutClose(out);
+    out = 0;
+    EXPECT_TRUE(server->connected("Vantrel:midi_out", "vt_peer:in"));
+}
+
+// jack_midiseq plays notes 48 and 60 on channel 1; jack_midi_dump hears the
+// sequencer directly and through Vantrel, so each event and its copy must
+// carry the same frame.
+TEST_F(Jack, ExampleClientsSeeNotesBelowTheSplitReChannelledAtTheSameFrame) {
+    std::string dumpFile = testing::TempDir() + "vantrel-dump.txt";
+    ChildProcess sequencer({"jack_midiseq", "vt_seq", "4800", "0", "60", "1200", "2400", "48", "1200"});
+    ChildProcess dump({"jack_midi_dump", "-a", "vt_dump"}, dumpFile);
+    ASSERT_TRUE(server->waitForPort("vt_seq:out"));
+    ASSERT_TRUE(server->waitForPort("vt_dump:input"));
+    // The ports exist a moment before their clients are active and connectable.
+    ASSERT_TRUE(waitUntil([&] { return server->connect("vt_seq:out", "vt_dump:input"); }, 5000));
+    AddSplit(1, 50, 2);
+    openThrough("vt_seq:out", "vt_dump:input");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // eight loops
+    dump.stop(SIGINT);
+
+    std::map<long, std::multiset<std::string>> byFrame;
+    std::ifstream in(dumpFile);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        long frame;
+        char colon;
+        std::string a, b;
+        if (words >> frame >> colon >> a >> b)
+            byFrame[frame].insert(a + " " + b);
+    }
+    int pairs = 0;
+    for (auto &[frame, events] : byFrame) {
+        if (events.count("90 30") + events.count("91 30") == 1 || events.count("80 30") + events.count("81 30") == 1)
+            continue; // the first or last cycle heard from one side only
+        EXPECT_EQ(events.count("90 30"), events.count("91 30")) << "frame " << frame;
+        EXPECT_EQ(events.count("80 30"), events.count("81 30")) << "frame " << frame;
+        EXPECT_EQ(events.count("90 3c") % 2, 0u) << "frame " << frame;
+        EXPECT_EQ(events.count("91 3c"), 0u) << "frame " << frame;
+        pairs += int(events.count("91 30"));
+    }
+    EXPECT_GE(pairs, 4) << "too few notes came through";
+}
+
+TEST_F(Jack, EventsLeaveOnePeriodLaterAtTheFrameTheyCameIn) {
+    JackPeer peer("vt_peer");
+    openThrough("vt_peer:out", "vt_peer:in", 1);
+    AddSplit(1, 60, 2);
+    peer.send({{5, {0x90, 48, 100}}, {77, {0x90, 72, 100}}, {200, {0xB0, 64, 127}}});
+    ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 3; }, 3000));
+    std::vector<ReceivedEvent> got = peer.received();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].bytes, (std::vector<uint8_t>{0x91, 48, 100}));
+    EXPECT_EQ(got[1].bytes, (std::vector<uint8_t>{0x90, 72, 100}));
+    EXPECT_EQ(got[2].bytes, (std::vector<uint8_t>{0xB0, 64, 127}));
+    EXPECT_EQ(got[0].frame % 256, 5u);
+    EXPECT_EQ(got[1].frame - got[0].frame, 72u);
+    EXPECT_EQ(got[2].frame - got[0].frame, 195u);
+}
+
+TEST_F(Jack, SystemExclusiveGoesNowhereAndMalformedArrivesAsError) {
+    JackPeer peer("vt_peer");
+    openThrough("vt_peer:out", "vt_peer:in", 1);
+    {
+        std::lock_guard lock(seenMutex);
+        seen.clear();
+    }
+    peer.send({{0, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}}, {1, {0x90, 0x30}}, {2, {0x90, 0x30, 0x40}}});
+    ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 2; }, 3000));
+    std::lock_guard lock(seenMutex);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].wMsg, MIM_ERROR);
+    EXPECT_EQ(seen[0].message, 0x3090u);
+    EXPECT_EQ(seen[1].wMsg, MIM_DATA);
+    EXPECT_EQ(seen[1].message, 0x403090u);
+}
+
+TEST_F(Jack, SendsFromAnotherThreadGoOutInTheNextCycle) {
+    JackPeer peer("vt_peer");
+    ASSERT_GE(waitForDevice(false, "vt_peer:in"), 0);
+    ASSERT_EQ(midiOutOpen(&out, UINT(findDevice(false, "vt_peer:in")), 0, 0, 0), MMSYSERR_NOERROR);
+    for (DWORD note = 40; note < 50; ++note)
+        EXPECT_EQ(midiOutShortMsg(out, 0x400090 | note << 8), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutShortMsg(out, 0x3C), MIDIERR_BADMSG); // no status byte
+    ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 10; }, 3000));
+    std::vector<ReceivedEvent> got = peer.received();
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got[9].bytes, (std::vector<uint8_t>{0x90, 49, 0x40}));
+}
+
+TEST_F(Jack, TheRealTimePathAllocatesNothing) {
+    JackPeer peer("vt_peer");
+    openThrough("vt_peer:out", "vt_peer:in");
+    AddSplit(1, 60, 2);
+    constexpr int kCycles = 100, kPerCycle = 100;
+    peer.send({{0, {0x90, 1, 1}}}); // the first delivery names the thread to watch
+    ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 1; }, 3000));
+    deliveryAllocations = 0;
+    for (int c = 0; c < kCycles; ++c) {
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> burst;
+        for (int i = 0; i < kPerCycle; ++i)
+            burst.push_back({uint32_t(i * 2), {uint8_t(0x90 | (i % 16)), uint8_t(i), 100}});
+        peer.send(burst);
+    }
+    ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 1 + kCycles * kPerCycle; }, 10000))
+        << peer.received().size();
+    EXPECT_EQ(deliveryAllocations.load(), 0);
+    deliveryThread = pthread_t{};
+}
+
+TEST_F(Jack, ServerGoingAwayLeavesDeadHandlesThatStillClose) {
+    {
+        JackPeer peer("vt_peer");
+        openThrough("vt_peer:out", "vt_peer:in");
+        server->kill(SIGKILL);
+        ASSERT_TRUE(waitUntil([&] { return midiOutShortMsg(out, 0x403C90) == MIDIERR_SERVERGONE; }, 5000));
+        EXPECT_EQ(midiInStop(in), MMSYSERR_NOERROR);
+        EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+        SetOutDev(0);
+        EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+        in = 0;
+        out = 0;
+        EXPECT_EQ(midiInGetNumDevs(), 0); // lets go of the dead server
+    }
+
+    // With everything closed, a server that comes back is found again.
+    sharedServer.reset();
+    sharedServer = std::make_unique<JackServer>();
+    ASSERT_TRUE(sharedServer->ready());
+    JackPeer again("vt_again");
+    EXPECT_GE(waitForDevice(true, "vt_again:out"), 0);
+}
+
+} // namespace
