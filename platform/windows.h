@@ -33,9 +33,9 @@ typedef void *LPVOID;
 
 #define TRUE 1
 #define FALSE 0
-#ifndef NULL
+// Null as the platform has it: a plain 0, for handles of every kind.
+#undef NULL
 #define NULL 0
-#endif
 
 #define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
@@ -155,6 +155,19 @@ typedef struct tagMSG {
 #define SW_MINIMIZE 6
 #define SW_SHOWMINNOACTIVE 7
 #define SW_RESTORE 9
+
+// Control styles (dialog templates).
+#define SS_LEFT 0x0000L
+#define SS_CENTER 0x0001L
+#define SS_RIGHT 0x0002L
+#define SS_ICON 0x0003L
+#define SS_BLACKRECT 0x0004L
+#define BS_PUSHBUTTON 0x0000L
+#define BS_DEFPUSHBUTTON 0x0001L
+#define ES_LEFT 0x0000L
+#define ES_AUTOHSCROLL 0x0080L
+#define CBS_DROPDOWN 0x0002L
+#define DS_MODALFRAME 0x0080L
 
 // Menus.
 #define MF_STRING 0x0000

@@ -1,0 +1,38 @@
+// What the windowing layer asks of the front end that shows it to a person.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "windows.h"
+
+namespace platform {
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // Blocks until wake() is called or the person does something. Runs on
+    // the program's thread whenever its message queue is empty.
+    virtual void waitForInput() = 0;
+    // Any thread, also while waitForInput() has not begun yet.
+    virtual void wake() = 0;
+
+    virtual void windowShown(HWND) {}
+    virtual void windowDestroyed(HWND) {}
+    virtual void dialogOpened(HWND) {}
+    virtual void dialogClosed(HWND) {}
+    // A control's text, list, selection or focus changed.
+    virtual void controlChanged(HWND) {}
+
+    virtual int messageBox(HWND owner, const std::string &text, const std::string &caption, UINT type) = 0;
+    virtual void beep() = 0;
+};
+
+void setFrontEnd(std::unique_ptr<FrontEnd> frontEnd);
+FrontEnd &frontEnd();
+
+// No display: message boxes and beeps go to standard error and answer OK.
+std::unique_ptr<FrontEnd> makeHeadlessFrontEnd();
+
+} // namespace platform

@@ -1,0 +1,58 @@
+// The front end for a machine with no display: nothing is shown, message
+// boxes and beeps go to standard error and are answered with OK.
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "frontend.h"
+
+namespace platform {
+namespace {
+
+class HeadlessFrontEnd final : public FrontEnd {
+public:
+    void waitForInput() override {
+        std::unique_lock lock(mutex_);
+        woken_.wait(lock, [&] { return awake_; });
+        awake_ = false;
+    }
+
+    void wake() override {
+        {
+            std::lock_guard lock(mutex_);
+            awake_ = true;
+        }
+        woken_.notify_one();
+    }
+
+    int messageBox(HWND, const std::string &text, const std::string &caption, UINT) override {
+        std::string line = caption + ": " + text + "\n";
+        OutputDebugString(line.c_str());
+        return IDOK;
+    }
+
+    void beep() override { OutputDebugString("\a"); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool awake_ = false;
+};
+
+std::unique_ptr<FrontEnd> current;
+
+} // namespace
+
+std::unique_ptr<FrontEnd> makeHeadlessFrontEnd() { return std::make_unique<HeadlessFrontEnd>(); }
+
+void setFrontEnd(std::unique_ptr<FrontEnd> frontEnd) { current = std::move(frontEnd); }
+
+FrontEnd &frontEnd() {
+    if (!current)
+        current = makeHeadlessFrontEnd();
+    return *current;
+}
+
+} // namespace platform

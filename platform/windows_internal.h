@@ -1,0 +1,24 @@
+// Shared among the windowing layer's own files.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "window_model.h"
+
+namespace platform {
+
+HWND newWindow(std::unique_ptr<Window> window);
+void eraseWindow(HWND handle);
+std::vector<HWND> windowsOwnedBy(HWND owner);
+HMENU newMenu();
+
+// The dialog manager's window procedure, and the controls'.
+LRESULT dialogWindowProc(Window &dialog, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT controlWindowProc(Window &control, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Any thread: closes the main window as its system menu's Close does (once
+// it exists).
+void requestMainWindowClose();
+
+} // namespace platform
