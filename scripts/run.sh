@@ -1,0 +1,53 @@
+#!/bin/bash
+# Sets Vantrel up and runs it. On the JACK server that answers (jackd, or
+# PipeWire's JACK) it runs with your own settings. Where none answers, it
+# starts a private demonstration: a JACK server with the dummy backend, JACK's
+# example sequencer as the keyboard and its MIDI dump as the synthesizer, and
+# settings of its own (never yours) that split channel 1 at note 50 to
+# channel 2. Ctrl-C ends it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh run
+
+if JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1; then
+    echo "Vantrel runs on your JACK server; its menu is on the icon. Ctrl-C ends it."
+    exec build/vantrel "$@"
+fi
+
+. scripts/jack_devices.sh
+demo=$(mktemp -d /tmp/vantrel-demo-XXXXXX)
+export JACK_DEFAULT_SERVER="vantrel-demo-$$" JACK_NO_START_SERVER=1
+export XDG_CONFIG_HOME="$demo/config"
+mkdir -p "$XDG_CONFIG_HOME"
+pids=()
+server=""
+# Clients first, then the server, so JACK tidies up after each of them.
+stop() {
+    kill -TERM "${pids[@]}" 2>/dev/null || true
+    wait "${pids[@]}" 2>/dev/null || true
+    [ -n "$server" ] && kill -TERM "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    rm -rf "$demo"
+}
+trap stop EXIT
+trap 'exit 0' INT TERM
+
+echo "No JACK server answers: starting a private demonstration server."
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$demo/jackd.log" 2>&1 & server=$!
+for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+# A keyboard playing note 60 (above the split) and note 48 (below it).
+jack_midiseq demo_keyboard 48000 0 60 12000 24000 48 12000 >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 100); do
+    [ -n "$(jack_device_number output demo_keyboard:out)" ] && break
+    sleep 0.1
+done
+echo "The synthesizer (JACK's MIDI dump) prints what reaches it; note 48 arrives on channel 1 (zero-based), note 60 on channel 0:"
+jack_midi_dump demo_synth & pids+=($!)
+for _ in $(seq 100); do
+    [ -n "$(jack_device_number input demo_synth:input)" ] && break
+    sleep 0.1
+done
+printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
+    $(( $(jack_device_number output demo_keyboard:out) + 1 )) \
+    $(( $(jack_device_number input demo_synth:input) + 2 )) >"$XDG_CONFIG_HOME/vantrel.ini"
+build/vantrel "$@" & pids+=($!)
+wait "${pids[-1]}"

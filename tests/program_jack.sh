@@ -1,0 +1,54 @@
+#!/bin/bash
+# The program as a new user runs it on a machine with no display: a JACK
+# server with JACK's example sequencer and MIDI dump, and a settings file
+# that chooses them. Notes pass re-channelled by the stored split map, the
+# trace lines reach standard error, a second start ends at once, and SIGTERM
+# closes everything with exit code 0.
+set -u
+vantrel="$1"
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jack_devices.sh"
+work=$(mktemp -d)
+export JACK_DEFAULT_SERVER="vantrel-program-$$" JACK_NO_START_SERVER=1
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- stderr:"; cat "$work/stderr" 2>/dev/null; exit 1; }
+wait_for() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
+wait_for 'jack_lsp >/dev/null 2>&1' || fail "jackd did not start"
+jack_midiseq keys 9600 0 60 2400 4800 48 2400 >/dev/null 2>&1 & pids+=($!)
+jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+wait_for '[ -n "$(jack_device_number output keys:out)" ] && [ -n "$(jack_device_number input synth:input)" ]' \
+    || fail "the example clients did not come up"
+input=$(( $(jack_device_number output keys:out) + 1 ))
+output=$(( $(jack_device_number input synth:input) + 2 ))
+printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
+    "$input" "$output" >"$XDG_CONFIG_HOME/vantrel.ini"
+
+"$vantrel" 2>"$work/stderr" & vantrel_pid=$!
+wait_for 'jack_lsp -c 2>/dev/null | grep -q "Vantrel:midi_out"' || fail "Vantrel did not join the JACK graph"
+wait_for 'grep -q "^ *[0-9]*: 91 30" "$work/dump"' || fail "no note reached the dump re-channelled"
+wait_for 'grep -q "^ *[0-9]*: 90 3c" "$work/dump"' || fail "note 60 did not pass"
+
+timeout 10 "$vantrel" 2>/dev/null; second=$?
+[ "$second" = 0 ] || fail "a second start returned $second"
+kill -0 $vantrel_pid || fail "the second start disturbed the first"
+
+kill -TERM $vantrel_pid
+wait $vantrel_pid; code=$?
+[ "$code" = 0 ] || fail "exit code $code after SIGTERM"
+jack_lsp 2>/dev/null | grep -q '^Vantrel:' && fail "Vantrel's ports outlived it"
+
+traces=$(grep -c '^Add split on' "$work/stderr")
+[ "$traces" = 16 ] || fail "$traces trace lines instead of 16"
+grep -q '^Add split on 1 below 50 to 2$' "$work/stderr" || fail "the stored split was not installed"
+grep -q ': 91 3c' "$work/dump" && fail "note 60 (above the split) was re-channelled"
+grep -q ': 90 30' "$work/dump" && fail "note 48 (below the split) left on channel 1"
+grep -q ': 90 3c' "$work/dump" || fail "note 60 did not pass"
+echo "program passes notes re-channelled: $(grep -c ': 91 30' "$work/dump") notes below the split, exit code 0"
