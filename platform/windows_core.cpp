@@ -147,6 +147,8 @@ BOOL DestroyWindow(HWND hWnd) {
     SendMessage(hWnd, WM_DESTROY, 0, 0);
     frontEnd().windowDestroyed(hWnd);
     eraseWindow(hWnd);
+    HWND destroyed = hWnd;
+    firstTopLevel.compare_exchange_strong(destroyed, nullptr);
     return TRUE;
 }
 

@@ -21,7 +21,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-tests=OFF
-[ "${1:-run}" = test ] && tests=ON
+# The tests are configured whenever their packages are there, so running and
+# testing share one build.
+tests=ON
+for p in libgtest-dev libbenchmark-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || tests=OFF
+done
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=$tests -DVANTREL_BENCH=$tests >/dev/null
-cmake --build build -j"$(nproc)"
+if [ "${1:-run}" = test ]; then
+    cmake --build build -j"$(nproc)"
+else
+    cmake --build build -j"$(nproc)" --target vantrel
+fi
