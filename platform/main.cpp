@@ -50,5 +50,8 @@ int main(int argc, char **argv) {
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += std::string(i > 1 ? " " : "") + argv[i];
-    return WinMain(reinterpret_cast<HINSTANCE>(1), previous, commandLine.data(), SW_SHOWNORMAL);
+    int exitCode = WinMain(reinterpret_cast<HINSTANCE>(1), previous, commandLine.data(), SW_SHOWNORMAL);
+    // The desktop goes while main() still runs: Qt's own statics end after it.
+    platform::setFrontEnd(platform::makeHeadlessFrontEnd());
+    return exitCode;
 }

@@ -1,0 +1,105 @@
+// The desktop front end on Qt Widgets. The program's own loop drives Qt: when
+// its queue is empty it lets Qt wait for the person, and what the person does
+// becomes messages. The icon is a tray icon where the desktop has a tray,
+// else a small window with the icon and the caption beneath it; either way
+// its menu is the window's system menu.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+
+#include <cstdlib>
+#include <map>
+
+#include "desktop.h"
+#include "desktop_widgets.h"
+#include "frontend.h"
+#include "person.h"
+#include "window_model.h"
+
+namespace platform {
+namespace {
+
+class DesktopFrontEnd final : public FrontEnd {
+public:
+    DesktopFrontEnd(int &argc, char **argv) : app_(argc, argv) {
+        QApplication::setApplicationName("Vantrel");
+        QApplication::setQuitOnLastWindowClosed(false);
+        QFont::insertSubstitution("MS Sans Serif", QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        waker_ = new QObject(&app_);
+    }
+
+    ~DesktopFrontEnd() override {
+        dialogs_.clear();
+        icons_.clear();
+    }
+
+    void waitForInput() override { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+    // Posting an event wakes the wait from any thread, even one not yet begun.
+    void wake() override { QCoreApplication::postEvent(waker_, new QEvent(QEvent::User)); }
+
+    void windowShown(HWND window) override {
+        Window *w = findWindow(window);
+        if (!w || w->kind != WindowKind::TopLevel || !w->visible || icons_.count(window))
+            return;
+        icons_[window] = makeIcon(window, QSystemTrayIcon::isSystemTrayAvailable());
+    }
+
+    void windowDestroyed(HWND window) override { icons_.erase(window); }
+
+    void dialogOpened(HWND dialog) override {
+        dialogs_[dialog] = std::make_unique<DialogWidget>(dialog);
+        dialogs_[dialog]->show();
+    }
+
+    void dialogClosed(HWND dialog) override { dialogs_.erase(dialog); }
+
+    void controlChanged(HWND control) override {
+        Window *w = findWindow(control);
+        if (!w)
+            return;
+        auto it = dialogs_.find(w->parent);
+        if (it != dialogs_.end())
+            it->second->refresh(control);
+    }
+
+    int messageBox(HWND, const std::string &text, const std::string &caption, UINT) override {
+        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                        QMessageBox::Ok);
+        box.setObjectName("messageBox");
+        box.exec();
+        return IDOK;
+    }
+
+    void beep() override { QApplication::beep(); }
+
+private:
+    QApplication app_;
+    QObject *waker_;
+    std::map<HWND, std::unique_ptr<IconWidget>> icons_;
+    std::map<HWND, std::unique_ptr<DialogWidget>> dialogs_;
+};
+
+bool displayAnswers() {
+    auto set = [](const char *name) { return getenv(name) && *getenv(name); };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+// Decided before Qt is touched: without a display, constructing the
+// application would end the process.
+std::unique_ptr<FrontEnd> makeDesktopFrontEnd(int &argc, char **argv) {
+    if (!displayAnswers())
+        return nullptr;
+    return std::make_unique<DesktopFrontEnd>(argc, argv);
+}
+
+} // namespace platform

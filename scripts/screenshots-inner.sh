@@ -1,0 +1,52 @@
+#!/bin/bash
+# Run by screenshots.sh inside Xvfb.
+set -euo pipefail
+[ -n "${TRACE:-}" ] && set -x
+work=$(mktemp -d)
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" JACK_DEFAULT_SERVER="vantrel-shots-$$"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+. scripts/jack_devices.sh
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & server=$!
+for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_midiseq keyboard 48000 0 60 12000 >/dev/null 2>&1 & seq=$!
+jack_midi_dump synthesizer >/dev/null 2>&1 & dump=$!
+sleep 1
+printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=60\nChannelBelow0=2\n' \
+    $(( $(jack_device_number input synthesizer:input) + 2 )) >"$XDG_CONFIG_HOME/vantrel.ini"
+build/vantrel 2>/dev/null & vantrel=$!
+trap 'kill $vantrel $seq $dump 2>/dev/null; wait $vantrel $seq $dump 2>/dev/null; kill $server; wait $server; rm -rf "$work"' EXIT
+
+window() { for _ in $(seq 50); do id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && echo "$id" && return; sleep 0.1; done; return 1; }
+icon=$(window "MIDI Vantrel")
+mkdir -p docs
+
+# The icon's system menu, with the MIDI popup open.
+xdotool mousemove --window "$icon" 40 20 click 1
+sleep 0.5
+xdotool key i
+sleep 0.5
+import -window root -crop 420x260+0+0 docs/menu.png
+
+shoot() { # key in the MIDI popup or the menu, window caption, file
+    xdotool key Escape Escape
+    sleep 0.3
+    xdotool mousemove --window "$icon" 40 20 click 1
+    sleep 0.5
+    xdotool key $1
+    local dialog
+    dialog=$(window "$2")
+    sleep 0.5
+    import -window "$dialog" "docs/$3"
+    xdotool windowfocus "$dialog" 2>/dev/null || true
+    xdotool key Escape
+    sleep 0.3
+}
+shoot "i c" "Vantrel MIDI Configure" midi-configure.png
+shoot "i s" "Channel Split Setup" split-map.png
+# The About box ignores Escape: its OK closes it.
+xdotool mousemove --window "$icon" 40 20 click 1; sleep 0.5; xdotool key b
+about=$(window "About Vantrel"); sleep 0.5
+import -window "$about" docs/about.png
+xdotool windowfocus "$about" 2>/dev/null || true
+xdotool key Return
+echo "Screenshots in docs/: menu.png midi-configure.png split-map.png about.png"

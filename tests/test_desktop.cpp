@@ -1,0 +1,269 @@
+// The desktop front end under Qt's offscreen platform: the person uses the
+// Qt widgets (menus, combo boxes, line edits, buttons, keys), so a fault in
+// the front end's translation of what they do fails here.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "desktop.h"
+#include "dialog_units.h"
+#include "frontend.h"
+#include "person.h"
+#include "program.h"
+#include "vantrel.h"
+#include "virtual_midi.h"
+
+namespace {
+
+using Steps = std::vector<std::function<void()>>;
+
+QWidget *topLevel(const QString &name) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QMenu *systemMenu() {
+    QWidget *icon = topLevel("icon");
+    return icon ? icon->findChild<QMenu *>("systemMenu") : nullptr;
+}
+
+QAction *menuAction(QMenu *menu, const QString &text) {
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+void choose(const QStringList &path) {
+    QMenu *menu = systemMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow(); // as when the person opens it
+    for (int i = 0; i < path.size(); ++i) {
+        QAction *action = menuAction(menu, path[i]);
+        ASSERT_NE(action, nullptr) << path[i].toStdString();
+        if (i + 1 < path.size())
+            menu = action->menu();
+        else
+            action->trigger();
+    }
+}
+
+template <class T> T *item(const char *dialog, int id) {
+    QWidget *d = topLevel(dialog);
+    return d ? d->findChild<T *>(QString("id:%1").arg(id)) : nullptr;
+}
+
+int exitCode = -1;
+
+// Runs the program with the desktop front end; each step runs a moment after
+// the one before, from within the program's own loop. Then the person
+// chooses Close from the icon's menu.
+void runDesktop(Steps steps) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "vantrel", *argv[] = {name, nullptr};
+    platform::setFrontEnd(platform::makeDesktopFrontEnd(argc, argv));
+    steps.push_back([] { choose({"&Close\tAlt+F4"}); });
+    auto next = std::make_shared<std::function<void(size_t)>>();
+    *next = [steps, next](size_t i) {
+        if (i == steps.size())
+            return;
+        QTimer::singleShot(30, [steps, next, i] {
+            steps[i]();
+            (*next)(i + 1);
+        });
+    };
+    (*next)(0);
+    char commandLine[] = "";
+    exitCode = WinMain(reinterpret_cast<HINSTANCE>(1), nullptr, commandLine, SW_SHOWNORMAL);
+    platform::setFrontEnd(platform::makeHeadlessFrontEnd());
+}
+
+class Desktop : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", (testing::TempDir() + "vantrel-run").c_str(), 1);
+        mkdir((testing::TempDir() + "vantrel-run").c_str(), 0700);
+        VirtualMidiInstall();
+        VirtualMidiAddInput("Keyboard A");
+        VirtualMidiAddInput("Keyboard B");
+        VirtualMidiAddOutput("Synth A");
+    }
+    std::string ini;
+};
+
+TEST_F(Desktop, TheIconCarriesTheSystemMenuAndNeverOpens) {
+    ini = freshSettings("");
+    QStringList texts, midi;
+    runDesktop({[&] {
+                    QWidget *icon = topLevel("icon");
+                    ASSERT_NE(icon, nullptr);
+                    EXPECT_EQ(icon->windowTitle(), "MIDI Vantrel");
+                    EXPECT_FALSE(icon->windowIcon().isNull());
+                    for (QAction *a : systemMenu()->actions())
+                        texts << (a->isSeparator() ? "-" : a->text());
+                    midi.clear();
+                    for (QAction *a : menuAction(systemMenu(), "M&IDI")->menu()->actions())
+                        midi << a->text();
+                    EXPECT_FALSE(menuAction(systemMenu(), "&Size")->isEnabled());
+                    QTest::mouseDClick(icon, Qt::LeftButton);
+                },
+                [] { choose({"&Restore"}); },
+                [] { choose({"Ma&ximize"}); },
+                [] { EXPECT_TRUE(IsIconic(platform::mainWindow())); }});
+    EXPECT_EQ(texts, (QStringList{"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "-", "&Close\tAlt+F4", "-",
+                                  "A&bout...", "M&IDI"}));
+    EXPECT_EQ(midi, (QStringList{"&Configure...", "&Split Map..."}));
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(Desktop, ConfigureIsDrawnFromItsTemplateAndChoosesDevices) {
+    ini = freshSettings("[MIDI Setup]\nInputDevice=2\n");
+    runDesktop({[] { choose({"M&IDI", "&Configure..."}); },
+                [] {
+                    QWidget *dialog = topLevel("MidiConfig");
+                    ASSERT_NE(dialog, nullptr);
+                    EXPECT_EQ(dialog->windowTitle(), "Vantrel MIDI Configure");
+                    platform::DialogUnits units(dialog->font());
+                    EXPECT_EQ(dialog->size(), QSize(units.x(199), units.y(119)));
+                    auto *input = item<QComboBox>("MidiConfig", 109);
+                    auto *output = item<QComboBox>("MidiConfig", 105);
+                    auto *ok = item<QPushButton>("MidiConfig", 1);
+                    ASSERT_TRUE(input && output && ok);
+                    EXPECT_EQ(input->geometry().topLeft(), QPoint(units.x(29), units.y(27)));
+                    EXPECT_EQ(ok->geometry(), QRect(units.x(51), units.y(99), units.x(40), units.y(14)));
+                    EXPECT_TRUE(input->isEditable());
+                    EXPECT_TRUE(ok->isDefault());
+                    EXPECT_EQ(ok->text(), "&Ok");
+                    EXPECT_EQ(input->count(), 3);
+                    EXPECT_EQ(input->currentText(), "Keyboard B");
+                    EXPECT_EQ(output->count(), 3);
+                    EXPECT_EQ(output->currentIndex(), 0);
+                    EXPECT_EQ(input->nextInFocusChain(), input->lineEdit()); // then the output list
+                    EXPECT_TRUE(input->hasFocus() || input->lineEdit()->hasFocus());
+                    // The person picks with the keyboard: up in the input list, down in the output list.
+                    QTest::keyClick(input, Qt::Key_Up);
+                    QTest::keyClick(output, Qt::Key_Down);
+                    QTest::keyClick(output, Qt::Key_Down);
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                },
+                [] {
+                    EXPECT_EQ(topLevel("MidiConfig"), nullptr);
+                    EXPECT_EQ(currentInputDev, 1);
+                    EXPECT_EQ(currentOutputDev, 2);
+                }});
+    std::string file = readFileText(ini);
+    EXPECT_NE(file.find("InputDevice=1"), std::string::npos);
+    EXPECT_NE(file.find("OutputDevice=2"), std::string::npos);
+}
+
+TEST_F(Desktop, TypingIntoAListsFieldCountsAsNone) {
+    ini = freshSettings("[MIDI Setup]\nInputDevice=1\n");
+    runDesktop({[] { choose({"M&IDI", "&Configure..."}); },
+                [] {
+                    auto *input = item<QComboBox>("MidiConfig", 109);
+                    ASSERT_NE(input, nullptr);
+                    input->lineEdit()->selectAll();
+                    QTest::keyClicks(input->lineEdit(), "Keyboard A");
+                    QTest::keyClick(input->lineEdit(), Qt::Key_Return); // Enter presses OK
+                },
+                [] { EXPECT_EQ(hInDev, 0); }});
+    EXPECT_NE(readFileText(ini).find("InputDevice=0"), std::string::npos);
+}
+
+TEST_F(Desktop, SplitMapTypingAndEnter) {
+    ini = freshSettings("");
+    runDesktop({[] { choose({"M&IDI", "&Split Map..."}); },
+                [] {
+                    auto *split = item<QLineEdit>("SplitSet", 240);
+                    auto *below = item<QLineEdit>("SplitSet", 200);
+                    ASSERT_TRUE(split && below);
+                    EXPECT_EQ(split->text(), "0");
+                    EXPECT_EQ(below->text(), "1");
+                    EXPECT_TRUE(split->hasFocus());
+                    EXPECT_EQ(split->cursorPosition(), 0);
+                    EXPECT_FALSE(split->hasSelectedText());
+                    EXPECT_EQ(split->nextInFocusChain(), below);
+                    QTest::keyClick(split, Qt::Key_6); // before the 0: "60"
+                    QTest::keyClick(split, Qt::Key_Tab);
+                    EXPECT_TRUE(below->hasFocus());
+                    below->selectAll();
+                    QTest::keyClicks(below, "2");
+                    QTest::keyClick(below, Qt::Key_Return);
+                },
+                [] {
+                    EXPECT_EQ(topLevel("SplitSet"), nullptr);
+                    EXPECT_EQ(GetSplitPoint(0), 60);
+                    EXPECT_EQ(GetBelow(0), 2);
+                }});
+    std::string file = readFileText(ini);
+    EXPECT_NE(file.find("SplitPoint0=60"), std::string::npos);
+    EXPECT_NE(file.find("ChannelBelow0=2"), std::string::npos);
+}
+
+TEST_F(Desktop, EscapeAndTheTitleBarCloseCancelSplitMapButNotAbout) {
+    ini = freshSettings("");
+    WORD before = GetSplitPoint(0);
+    runDesktop({[] { choose({"M&IDI", "&Split Map..."}); },
+                [] {
+                    QTest::keyClicks(item<QLineEdit>("SplitSet", 240), "9");
+                    QTest::keyClick(item<QLineEdit>("SplitSet", 240), Qt::Key_Escape);
+                },
+                [before] {
+                    EXPECT_EQ(topLevel("SplitSet"), nullptr);
+                    EXPECT_EQ(GetSplitPoint(0), before);
+                    choose({"M&IDI", "&Split Map..."});
+                },
+                [] { topLevel("SplitSet")->close(); },
+                [] {
+                    EXPECT_EQ(topLevel("SplitSet"), nullptr);
+                    choose({"A&bout..."});
+                },
+                [] {
+                    QWidget *about = topLevel("AboutBox");
+                    ASSERT_NE(about, nullptr);
+                    EXPECT_EQ(item<QLabel>("AboutBox", 101)->text(), "MIDI Vantrel Version 0.1 Beta");
+                    EXPECT_FALSE(item<QLabel>("AboutBox", -1)->pixmap().isNull());
+                    QTest::keyClick(item<QPushButton>("AboutBox", 1), Qt::Key_Escape);
+                    about->close();
+                },
+                [] {
+                    ASSERT_NE(topLevel("AboutBox"), nullptr);
+                    QTest::keyClick(item<QPushButton>("AboutBox", 1), Qt::Key_Return);
+                },
+                [] { EXPECT_EQ(topLevel("AboutBox"), nullptr); }});
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(Desktop, AFailedOpenShowsAModalMessageBox) {
+    ini = freshSettings("[MIDI Setup]\nOutputDevice=5\n");
+    QString text, caption;
+    runDesktop({[&] {
+        // The box is up during start-up: its own loop runs this step.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                text = box->text();
+                caption = box->windowTitle();
+                EXPECT_TRUE(box->isModal());
+                box->button(QMessageBox::Ok)->click();
+            }
+    }});
+    EXPECT_EQ(caption, "Vantrel");
+    EXPECT_TRUE(text.startsWith("That MIDI device does not exist"));
+    EXPECT_EQ(exitCode, 0);
+}
+
+} // namespace
