@@ -83,8 +83,8 @@ DWORD FilterMessage(DWORD msg)
     u.dwData = msg;
     type = u.bData[0] & 0xF0;
     chan = u.bData[0] & 0x0F;
-    if ((type == 0x80 || type == 0x90 || type == 0xA0) &&
-        u.bData[1] < LOAD(splitTable[chan].split_point))
+    // Note off, note on and polyphonic key pressure: 0x80, 0x90 and 0xA0.
+    if ((BYTE)(type - 0x80) <= 0x20 && u.bData[1] < LOAD(splitTable[chan].split_point))
         chan = LOAD(splitTable[chan].channel_below) & 0x0F;
     u.bData[0] = type + chan;
     return u.dwData;

@@ -59,7 +59,15 @@ public:
         dialogs_[dialog]->show();
     }
 
-    void dialogClosed(HWND dialog) override { dialogs_.erase(dialog); }
+    // Out of the map first: while the widgets go, focus moves and reports.
+    void dialogClosed(HWND dialog) override {
+        auto it = dialogs_.find(dialog);
+        if (it == dialogs_.end())
+            return;
+        std::unique_ptr<DialogWidget> closing = std::move(it->second);
+        dialogs_.erase(it);
+        closing->hide();
+    }
 
     void controlChanged(HWND control) override {
         Window *w = findWindow(control);

@@ -213,6 +213,12 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
     }
 }
 
+// The controls outlive this part of the dialog a moment: they must not call it.
+DialogWidget::~DialogWidget() {
+    for (auto &[watched, handle] : handles_)
+        watched->removeEventFilter(this);
+}
+
 void DialogWidget::refresh(HWND handle) {
     Window *control = findWindow(handle);
     auto it = widgets_.find(handle);

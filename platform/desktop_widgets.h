@@ -29,6 +29,7 @@ std::unique_ptr<IconWidget> makeIcon(HWND window, bool inTray);
 class DialogWidget : public QDialog {
 public:
     explicit DialogWidget(HWND dialog);
+    ~DialogWidget() override;
     // Shows what the windowing layer now holds for `control`.
     void refresh(HWND control);
 

@@ -14,6 +14,11 @@ std::deque<MSG> queue;
 
 } // namespace
 
+bool platform::messageQueueEmpty() {
+    std::lock_guard lock(queueMutex);
+    return queue.empty();
+}
+
 using namespace platform;
 
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,7 +1,9 @@
 // GetPrivateProfileInt and WritePrivateProfileString on real files. A name
 // without a directory lives in the user's configuration directory. A write
 // replaces the file atomically: a crash leaves the old file or the new one.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -86,11 +88,36 @@ bool writeAll(int fd, const std::string &text) {
     return true;
 }
 
+// Temporary files are named after the writing process, so one left by a
+// writer that died (its process is gone) can be recognised and removed.
+std::string temporaryName(const std::string &directory, const std::string &file, long pid) {
+    return directory + "/." + file + "." + std::to_string(pid) + ".tmp";
+}
+
+void removeAbandonedTemporaries(const std::string &directory, const std::string &file) {
+    DIR *listing = opendir(directory.c_str());
+    if (!listing)
+        return;
+    std::string prefix = "." + file + ".";
+    while (dirent *entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 5 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        long pid = std::atol(name.c_str() + prefix.size());
+        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            unlink((directory + "/" + name).c_str());
+    }
+    closedir(listing);
+}
+
 bool replaceAtomically(const std::string &path, const std::string &text) {
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string temporary = directory + "/.vantrel-XXXXXX";
-    int fd = mkstemp(temporary.data());
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    removeAbandonedTemporaries(directory, file);
+    std::string temporary = temporaryName(directory, file, long(getpid()));
+    unlink(temporary.c_str());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     struct stat info;

@@ -67,6 +67,10 @@ HWND activeDialog();
 // The XPM lines of an icon handle from LoadIcon, or nullptr.
 const char *const *iconImage(HICON icon);
 
+// Any thread: no message waits in the program's queue, so everything the
+// person did so far has been dealt with.
+bool messageQueueEmpty();
+
 // Procedure instances made and not yet freed.
 int liveProcInstances();
 

@@ -1,15 +1,50 @@
 #!/bin/bash
-# Sets everything up and runs all tests: the suite, then the threaded tests
-# again under ThreadSanitizer.
+# Sets everything up and runs all tests:
+#   1. the whole suite (unit, program, desktop, JACK, faults, durability);
+#   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the threaded tests under ThreadSanitizer;
+#   4. each fuzz target for a bounded time from its seed corpus.
+# Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+jobs=$(nproc)
+no_traces() { grep -v '^Add split on' || true; }
 
-echo "== ThreadSanitizer"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" \
+echo "== 1. Test suite"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== 2. Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 $sanitize" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DVANTREL_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== 3. Threaded tests under ThreadSanitizer"
+# (The JACK tests are left out: JACK hands buffers between its threads with
+# its own semaphores, which ThreadSanitizer cannot see.)
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" \
     -DVANTREL_BENCH=OFF -DVANTREL_DESKTOP=OFF >/dev/null
-cmake --build build-tsan -j"$(nproc)" --target test_concurrency test_filter
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/tests/test_concurrency
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/tests/test_filter
+cmake --build build-tsan -j"$jobs" --target test_concurrency test_filter test_service test_app
+for t in test_concurrency test_filter test_service test_app; do
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/tests/$t 2> >(no_traces >&2)
+done
+
+echo "== 4. Fuzzing"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF \
+    -DVANTREL_BENCH=OFF -DVANTREL_DESKTOP=OFF \
+    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz_profile fuzz_myatoi fuzz_decoder
+for f in profile myatoi decoder; do
+    scratch=$(mktemp -d)
+    status=0
+    build-fuzz/tests/fuzz/fuzz_$f -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 \
+        "$scratch" tests/fuzz/corpus/$f >"$scratch.log" 2>&1 || status=$?
+    grep -E '^(Done|stat::number_of_executed_units)|ERROR|SUMMARY' "$scratch.log" | sed "s/^/fuzz_$f: /" || true
+    [ "$status" = 0 ] || { tail -40 "$scratch.log"; echo "fuzz_$f found a fault"; exit 1; }
+    rm -rf "$scratch" "$scratch.log"
+done
+echo "All tests passed."

@@ -23,35 +23,38 @@ TEST(Concurrency, FilterNeverSeesATornEntry) {
     ASSERT_EQ(midiInOpen(&in, UINT(keys), midiInputHandler, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
     midiInStart(in);
 
-    // Entries the writer cycles through: points 40 and 80, channels below 3 and 12.
+    // Entries the writer cycles through: points 40 and 80, channels below 3
+    // and 12. A million messages pass in rounds while it never pauses.
     const BYTE points[] = {40, 80}, belows[] = {3, 12};
-    constexpr size_t kMessages = 60000;
+    constexpr size_t kRound = 50000, kRounds = 20;
     std::vector<DWORD> messages;
-    for (size_t i = 0; i < kMessages; ++i)
+    for (size_t i = 0; i < kRound; ++i)
         messages.push_back(0x90 | DWORD(i % 128) << 8 | 0x400000);
 
+    AddSplit(1, points[0], belows[0]); // in place before the first message
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (unsigned i = 0; !done.load(std::memory_order_relaxed); ++i)
             AddSplit(1, points[i % 2], belows[(i / 2) % 2]);
     });
-    VirtualMidiFeedOnThread(keys, messages.data(), messages.size());
-    VirtualMidiJoinFeeds();
+    std::vector<DWORD> sent(kRound);
+    for (size_t round = 0; round < kRounds; ++round) {
+        VirtualMidiClearSent();
+        VirtualMidiFeedOnThread(keys, messages.data(), messages.size());
+        VirtualMidiJoinFeeds();
+        ASSERT_EQ(VirtualMidiSent(synth, sent.data(), sent.size()), kRound);
+        for (size_t i = 0; i < kRound; ++i) {
+            DWORD note = (messages[i] >> 8) & 0x7F;
+            BYTE channel = sent[i] & 0x0F;
+            ASSERT_EQ(sent[i] & 0xFFFFFFF0, messages[i] & 0xFFFFFFF0) << i;
+            if (channel == 0)
+                ASSERT_GE(note, 40u) << "note " << note << " stayed though every point is above it";
+            else
+                ASSERT_TRUE((channel == 2 || channel == 11) && note < 80) << "note " << note << " to " << int(channel);
+        }
+    }
     done = true;
     writer.join();
-
-    std::vector<DWORD> sent(kMessages);
-    ASSERT_EQ(VirtualMidiSent(synth, sent.data(), sent.size()), kMessages);
-    for (size_t i = 0; i < kMessages; ++i) {
-        DWORD note = (messages[i] >> 8) & 0x7F;
-        BYTE channel = sent[i] & 0x0F;
-        ASSERT_EQ(sent[i] & 0xFFFFFFF0, messages[i] & 0xFFFFFFF0) << i;
-        ASSERT_EQ(sent[i] & 0xF0, 0x90u) << i;
-        if (channel == 0)
-            ASSERT_GE(note, 40u) << "note " << note << " stayed though every point is above it";
-        else
-            ASSERT_TRUE((channel == 2 || channel == 11) && note < 80) << "note " << note << " to " << int(channel);
-    }
     midiInClose(in);
     SetOutDev(0);
     midiOutClose(out);

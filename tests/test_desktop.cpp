@@ -68,25 +68,23 @@ template <class T> T *item(const char *dialog, int id) {
 
 int exitCode = -1;
 
-// Runs the program with the desktop front end; each step runs a moment after
-// the one before, from within the program's own loop. Then the person
-// chooses Close from the icon's menu.
+// Runs the program with the desktop front end; each step runs from within
+// the program's own loop once it has dealt with everything the step before
+// did. Then the person chooses Close from the icon's menu.
 void runDesktop(Steps steps) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "vantrel", *argv[] = {name, nullptr};
     platform::setFrontEnd(platform::makeDesktopFrontEnd(argc, argv));
     steps.push_back([] { choose({"&Close\tAlt+F4"}); });
-    auto next = std::make_shared<std::function<void(size_t)>>();
-    *next = [steps, next](size_t i) {
-        if (i == steps.size())
-            return;
-        QTimer::singleShot(30, [steps, next, i] {
-            steps[i]();
-            (*next)(i + 1);
-        });
-    };
-    (*next)(0);
+    size_t next = 0;
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (next < steps.size() && platform::messageQueueEmpty())
+            steps[next++]();
+    });
+    timer.start();
     char commandLine[] = "";
     exitCode = WinMain(reinterpret_cast<HINSTANCE>(1), nullptr, commandLine, SW_SHOWNORMAL);
     platform::setFrontEnd(platform::makeHeadlessFrontEnd());

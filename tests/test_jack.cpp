@@ -16,15 +16,21 @@
 #include "vantlib.h"
 
 // Allocations made on the thread that delivers input (JACK's process thread).
-extern "C" void *__libc_malloc(size_t);
+// A sanitizer brings its own allocator, so there the count is not taken.
 static std::atomic<pthread_t> deliveryThread{};
 static std::atomic<long> deliveryAllocations{0};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define COUNTS_ALLOCATIONS 0
+#else
+#define COUNTS_ALLOCATIONS 1
+extern "C" void *__libc_malloc(size_t);
 extern "C" void *malloc(size_t size) {
     pthread_t watched = deliveryThread.load(std::memory_order_relaxed);
     if (watched && pthread_equal(pthread_self(), watched))
         deliveryAllocations.fetch_add(1, std::memory_order_relaxed);
     return __libc_malloc(size);
 }
+#endif
 
 namespace {
 
@@ -214,6 +220,8 @@ TEST_F(Jack, SendsFromAnotherThreadGoOutInTheNextCycle) {
 }
 
 TEST_F(Jack, TheRealTimePathAllocatesNothing) {
+    if (!COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizer's allocator is not counted";
     JackPeer peer("vt_peer");
     openThrough("vt_peer:out", "vt_peer:in");
     AddSplit(1, 60, 2);

@@ -108,7 +108,7 @@ TEST(Profile, WritingReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     DIR *listing = opendir(dir.c_str());
     int entries = 0;
     while (dirent *entry = readdir(listing))
-        entries += entry->d_name[0] != '.' || std::string(entry->d_name).rfind(".vantrel", 0) == 0;
+        entries += entry->d_name[0] != '.' || std::string(entry->d_name).rfind(".vantrel.ini.", 0) == 0;
     closedir(listing);
     EXPECT_EQ(entries, 1);
 }

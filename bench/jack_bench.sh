@@ -1,0 +1,68 @@
+#!/bin/bash
+# Round trip of JACK's MIDI latency test client through Vantrel and through
+# jalv hosting x42's MIDI passthru filter, side by side on one server; then
+# the most events per cycle Vantrel passes without loss, and its CPU cost per
+# event. Run by scripts/bench.sh inside a private /dev/shm.
+set -uo pipefail
+build="$1"
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jack_devices.sh"
+messages=${MESSAGES:-10000}
+work=$(mktemp -d)
+export JACK_DEFAULT_SERVER="vantrel-bench-$$" JACK_NO_START_SERVER=1
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
+wait_for() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.05; done; echo "timed out: $1"; return 1; }
+
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & server=$!
+wait_for 'jack_lsp >/dev/null 2>&1' || exit 1
+
+report() { # name, latency test output
+    local avg low high peak sent got
+    avg=$(sed -n 's/^Average latency: .*(\(.*\) frames)/\1/p' "$2")
+    low=$(sed -n 's/^Lowest latency: .*(\(.*\) frames)/\1/p' "$2")
+    high=$(sed -n 's/^Highest latency: .*(\(.*\) frames)/\1/p' "$2")
+    peak=$(sed -n 's/^Peak MIDI jitter: .*(\(.*\) frames)/\1/p' "$2")
+    sent=$(sed -n 's/^Messages sent: //p' "$2")
+    got=$(sed -n 's/^Messages received: //p' "$2")
+    printf '%-26s round trip %s frames (lowest %s, highest %s), peak jitter %s frames, lost %s of %s\n' \
+        "$1" "${avg:-?}" "${low:-?}" "${high:-?}" "${peak:-?}" "$(( ${sent:-0} - ${got:-0} ))" "${sent:-?}"
+}
+
+# Vantrel: the latency test waits for its ports to be wired; Vantrel wires them.
+jack_midi_latency_test -s "$messages" >"$work/vantrel.txt" 2>&1 & test_pid=$!
+wait_for '[ -n "$(jack_device_number output jack_midi_latency_test:out)" ]'
+printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' \
+    $(( $(jack_device_number output jack_midi_latency_test:out) + 1 )) \
+    $(( $(jack_device_number input jack_midi_latency_test:in) + 2 )) >"$XDG_CONFIG_HOME/vantrel.ini"
+"$build/vantrel" 2>/dev/null & vantrel=$!; pids+=($vantrel)
+wait $test_pid
+kill -TERM $vantrel; wait $vantrel
+
+# jalv with the passthru filter, on the same server.
+sleep infinity | jalv -x -n passthru http://gareus.org/oss/lv2/midifilter#passthru >/dev/null 2>&1 & pids+=($!)
+wait_for 'jack_lsp passthru: 2>/dev/null | grep -q .'
+jin=$(jack_lsp -t passthru: | awk '/^passthru:/{p=$0} /raw midi/{print p}' | while read -r p; do
+    jack_lsp -p "$p" | grep -q input && echo "$p"; done | head -1)
+jout=$(jack_lsp -t passthru: | awk '/^passthru:/{p=$0} /raw midi/{print p}' | while read -r p; do
+    jack_lsp -p "$p" | grep -q output && echo "$p"; done | head -1)
+jack_midi_latency_test -s "$messages" "$jin" "$jout" >"$work/jalv.txt" 2>&1
+
+echo "== JACK round trip ($messages messages, 256 frames a period at 48 kHz)"
+report "Vantrel" "$work/vantrel.txt"
+report "jalv + x42 MIDI passthru" "$work/jalv.txt"
+
+# Throughput through Vantrel.
+"$build/bench/jack_throughput" "$work/pid" >"$work/throughput.txt" 2>&1 & tp=$!; pids+=($tp)
+wait_for '[ -n "$(jack_device_number output throughput:out)" ]'
+printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' \
+    $(( $(jack_device_number output throughput:out) + 1 )) \
+    $(( $(jack_device_number input throughput:in) + 2 )) >"$XDG_CONFIG_HOME/vantrel.ini"
+"$build/vantrel" 2>/dev/null & vantrel=$!; pids+=($vantrel)
+echo $vantrel >"$work/pid"
+wait $tp
+echo "== Events per cycle through Vantrel"
+sed -n 's/^throughput: //p' "$work/throughput.txt"

@@ -1,0 +1,98 @@
+// The profile reader and writer on any file text: reading never fails, and
+// writing one key changes that key alone: every other line stays, in order,
+// and every other key reads as before.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "profile_file.h"
+
+using namespace platform::profile;
+
+namespace {
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> result;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        result.push_back(line);
+        begin = end + 1;
+    }
+    return result;
+}
+
+// A name as the program writes one: no line break, '=', brackets or ';',
+// and no spaces at its ends.
+std::string name(FuzzedDataProvider &data) {
+    std::string s = data.ConsumeRandomLengthString(12), clean;
+    for (char c : s)
+        if (c != '\n' && c != '\r' && c != '=' && c != '[' && c != ']' && c != ';' && c != ' ' && c != '\t' &&
+            c != '\0' && c != '\v' && c != '\f')
+            clean += c;
+    return clean.empty() ? "K" : clean;
+}
+
+bool sameName(const std::string &a, const std::string &b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    std::string section = name(data), key = name(data), value = name(data);
+    std::string text = data.ConsumeRemainingBytesAsString();
+
+    std::string written = writeValue(text, section, &key, &value);
+    if (readValue(written, section, key) != value)
+        std::abort();
+
+    // The old lines, but for the key's own, are all still there in order.
+    std::vector<std::string> before = lines(text), after = lines(written);
+    size_t j = 0, skipped = 0;
+    for (const std::string &line : before) {
+        while (j < after.size() && after[j] != line)
+            ++j;
+        if (j == after.size()) {
+            if (++skipped > 1)
+                std::abort();
+            j = 0;
+            continue;
+        }
+        ++j;
+    }
+
+    // Every other key (of the names that occur in the file) reads as before.
+    std::vector<std::string> sections{section}, keys;
+    for (const std::string &line : before) {
+        size_t open = line.find('['), close = line.find(']');
+        if (open != std::string::npos && close != std::string::npos && close > open && sections.size() < 8)
+            sections.push_back(line.substr(open + 1, close - open - 1));
+        size_t equals = line.find('=');
+        if (equals != std::string::npos && keys.size() < 8)
+            keys.push_back(line.substr(0, equals));
+    }
+    for (std::string &s : sections)
+        s.erase(0, s.find_first_not_of(" \t")), s.erase(s.find_last_not_of(" \t") + 1);
+    for (std::string &k : keys)
+        k.erase(0, k.find_first_not_of(" \t")), k.erase(k.find_last_not_of(" \t") + 1);
+    for (const std::string &s : sections)
+        for (const std::string &k : keys)
+            if (!(sameName(s, section) && sameName(k, key)) && readValue(written, s, k) != readValue(text, s, k))
+                std::abort();
+    parseInt16(value);
+    return 0;
+}
