@@ -6,16 +6,10 @@
 set -uo pipefail
 build="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
-. "$here/scripts/jack_devices.sh"
+. "$here/scripts/jack_session.sh"
 messages=${MESSAGES:-10000}
-work=$(mktemp -d)
-export JACK_DEFAULT_SERVER="vantrel-bench-$$" JACK_NO_START_SERVER=1
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-pids=()
+jack_session bench
 trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
-wait_for() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.05; done; echo "timed out: $1"; return 1; }
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & server=$!
 wait_for 'jack_lsp >/dev/null 2>&1' || exit 1

@@ -57,6 +57,7 @@ public:
     void dialogOpened(HWND dialog) override {
         dialogs_[dialog] = std::make_unique<DialogWidget>(dialog);
         dialogs_[dialog]->show();
+        dialogs_[dialog]->activateWindow();
     }
 
     // Out of the map first: while the widgets go, focus moves and reports.

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "dialog_units.h"
@@ -266,6 +267,12 @@ bool DialogWidget::eventFilter(QObject *watched, QEvent *event) {
         }
     } else if (event->type() == QEvent::FocusIn) {
         person::focus(handle->second);
+        // When the window becomes active, the control shows the selection
+        // the program gave it (Qt would select all of a line edit's text).
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
+            HWND control = handle->second;
+            QTimer::singleShot(0, this, [this, control] { refresh(control); });
+        }
     }
     return false;
 }

@@ -14,7 +14,7 @@ if JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1; then
     exec build/vantrel "$@"
 fi
 
-. scripts/jack_devices.sh
+. scripts/jack_session.sh
 demo=$(mktemp -d /tmp/vantrel-demo-XXXXXX)
 export JACK_DEFAULT_SERVER="vantrel-demo-$$" JACK_NO_START_SERVER=1
 export XDG_CONFIG_HOME="$demo/config"

@@ -5,7 +5,7 @@ set -euo pipefail
 work=$(mktemp -d)
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" JACK_DEFAULT_SERVER="vantrel-shots-$$"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-. scripts/jack_devices.sh
+. scripts/jack_session.sh
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & server=$!
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 jack_midiseq keyboard 48000 0 60 12000 >/dev/null 2>&1 & seq=$!

@@ -9,24 +9,13 @@ if [ "${1:-run}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-14-dev)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo="sudo"
-    echo "Installing: ${missing[*]}"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+. scripts/packages.sh
+install_missing "${packages[@]}"
 
 # The tests are configured whenever their packages are there, so running and
 # testing share one build.
 tests=ON
-for p in libgtest-dev libbenchmark-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || tests=OFF
-done
+installed libgtest-dev && installed libbenchmark-dev || tests=OFF
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=$tests -DVANTREL_BENCH=$tests >/dev/null
 if [ "${1:-run}" = test ]; then
     cmake --build build -j"$(nproc)"

@@ -5,16 +5,10 @@
 set -u
 vantrel="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
-. "$here/scripts/jack_devices.sh"
-work=$(mktemp -d)
-export JACK_DEFAULT_SERVER="vantrel-faults-$$" JACK_NO_START_SERVER=1
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-pids=()
+. "$here/scripts/jack_session.sh"
+jack_session faults
 trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- stderr:"; tail -20 "$work/stderr" 2>/dev/null; exit 1; }
-wait_for() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done; return 1; }
 settings='[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n'
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 >/dev/null 2>&1 & jackd_pid=$!; pids+=($jackd_pid)

@@ -7,18 +7,11 @@
 set -u
 vantrel="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
-. "$here/scripts/jack_devices.sh"
-work=$(mktemp -d)
-export JACK_DEFAULT_SERVER="vantrel-program-$$" JACK_NO_START_SERVER=1
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-pids=()
+. "$here/scripts/jack_session.sh"
+jack_session program
 cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- stderr:"; cat "$work/stderr" 2>/dev/null; exit 1; }
-wait_for() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done; return 1; }
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
 wait_for 'jack_lsp >/dev/null 2>&1' || fail "jackd did not start"

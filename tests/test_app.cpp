@@ -6,15 +6,10 @@
 #include "person.h"
 #include "program.h"
 #include "vantrel.h"
+#include "sent.h"
 #include "virtual_midi.h"
 
 namespace {
-
-std::vector<DWORD> sentTo(int output) {
-    std::vector<DWORD> out(4096);
-    out.resize(VirtualMidiSent(output, out.data(), out.size()));
-    return out;
-}
 
 size_t traceLines(const ProgramRun &run) { return linesStartingWith(run.debugOutput, "Add split on").size(); }
 

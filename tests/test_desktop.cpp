@@ -189,6 +189,8 @@ TEST_F(Desktop, SplitMapTypingAndEnter) {
                     auto *split = item<QLineEdit>("SplitSet", 240);
                     auto *below = item<QLineEdit>("SplitSet", 200);
                     ASSERT_TRUE(split && below);
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(topLevel("SplitSet")));
+                    QTest::qWait(20); // what the activation set off
                     EXPECT_EQ(split->text(), "0");
                     EXPECT_EQ(below->text(), "1");
                     EXPECT_TRUE(split->hasFocus());

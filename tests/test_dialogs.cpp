@@ -6,17 +6,12 @@
 #include "person.h"
 #include "program.h"
 #include "vantrel.h"
+#include "sent.h"
 #include "virtual_midi.h"
 
 namespace {
 
 using namespace platform::person;
-
-std::vector<DWORD> sentTo(int output) {
-    std::vector<DWORD> out(4096);
-    out.resize(VirtualMidiSent(output, out.data(), out.size()));
-    return out;
-}
 
 std::vector<std::string> itemsOf(int id) { return platform::findWindow(control(id))->items; }
 int selectionOf(int id) { return platform::findWindow(control(id))->selection; }

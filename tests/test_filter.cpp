@@ -5,19 +5,13 @@
 #include <vector>
 
 #include "vantlib.h"
+#include "sent.h"
 #include "virtual_midi.h"
 
 namespace {
 
 DWORD msg(BYTE status, BYTE data1, BYTE data2 = 0, BYTE top = 0) {
     return DWORD(status) | DWORD(data1) << 8 | DWORD(data2) << 16 | DWORD(top) << 24;
-}
-
-std::vector<DWORD> sentTo(int output) {
-    std::vector<DWORD> out(1024);
-    size_t n = VirtualMidiSent(output, out.data(), out.size());
-    out.resize(n);
-    return out;
 }
 
 class Filter : public testing::Test {

@@ -147,7 +147,18 @@ TEST_F(Jack, ExampleClientsSeeNotesBelowTheSplitReChannelledAtTheSameFrame) {
     ASSERT_TRUE(waitUntil([&] { return server->connect("vt_seq:out", "vt_dump:input"); }, 5000));
     AddSplit(1, 50, 2);
     openThrough("vt_seq:out", "vt_dump:input");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // eight loops
+    // Until the dump has heard at least four notes below the split, both ways.
+    auto copies = [&] {
+        std::ifstream in(dumpFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string all = text.str();
+        size_t n = 0;
+        for (size_t at = all.find(": 91 30"); at != std::string::npos; at = all.find(": 91 30", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(waitUntil([&] { return copies() >= 6; }, 20000)) << copies() << " copies heard";
     dump.stop(SIGINT);
 
     std::map<long, std::multiset<std::string>> byFrame;

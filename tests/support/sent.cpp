@@ -1,0 +1,10 @@
+#include "sent.h"
+
+#include "virtual_midi.h"
+
+std::vector<DWORD> sentTo(int output) {
+    std::vector<DWORD> sent(4096);
+    size_t total = VirtualMidiSent(output, sent.data(), sent.size());
+    sent.resize(total < sent.size() ? total : sent.size());
+    return sent;
+}
