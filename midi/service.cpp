@@ -107,7 +107,8 @@ void installDriver(std::unique_ptr<Driver> driver) {
         ownedDriver->retire();
         retiredDrivers.push_back(std::move(ownedDriver));
     }
-    activeDriver.store(driver.get(), std::memory_order_release);
+    // Without a driver, the next operation looks for a server again.
+    activeDriver.store(driver ? driver.get() : &noDriver, std::memory_order_release);
     ownedDriver = std::move(driver);
 }
 

@@ -177,6 +177,14 @@ void VirtualMidiInstall(void) {
     installDriver(std::move(fresh));
 }
 
+void VirtualMidiRemove(void) {
+    if (!current)
+        return;
+    VirtualMidiJoinFeeds();
+    current = nullptr;
+    installDriver(nullptr);
+}
+
 int VirtualMidiAddInput(const char *name) { return driver().addInput(name); }
 int VirtualMidiAddOutput(const char *name) { return driver().addOutput(name); }
 void VirtualMidiSetMapper(BOOL present) { driver().setMapper(present); }

@@ -10,6 +10,8 @@
 // Replaces the service's driver with a new virtual one with no devices and a
 // mapper. Call while nothing is open.
 void VirtualMidiInstall(void);
+// Takes the virtual driver away again: the service looks for a server.
+void VirtualMidiRemove(void);
 int VirtualMidiAddInput(const char *name);
 int VirtualMidiAddOutput(const char *name);
 void VirtualMidiSetMapper(BOOL present);

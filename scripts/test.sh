@@ -10,7 +10,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
-no_traces() { grep -v '^Add split on' || true; }
 
 echo "== 1. Test suite"
 ctest --test-dir build --output-on-failure -j"$jobs"
@@ -29,9 +28,8 @@ echo "== 3. Threaded tests under ThreadSanitizer"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" \
     -DVANTREL_BENCH=OFF -DVANTREL_DESKTOP=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target test_concurrency test_filter test_service test_app
-for t in test_concurrency test_filter test_service test_app; do
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/tests/$t 2> >(no_traces >&2)
-done
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R '^(Concurrency|Filter|FilterCases|Cases/FilterCases|FilterRoad|FilterBeforeSetOutDev|Service|ServiceWithoutServer|App)\.'
 
 echo "== 4. Fuzzing"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF \

@@ -119,6 +119,7 @@ TEST(Service, ErrorTextsAreBoundedByTheBuffer) {
 TEST(ServiceWithoutServer, NoDevicesAndOpensExplainWhy) {
     setenv("JACK_DEFAULT_SERVER", "vantrel-test-no-such-server", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    VirtualMidiRemove();
     EXPECT_EQ(midiInGetNumDevs(), 0);
     EXPECT_EQ(midiOutGetNumDevs(), 0);
     HMIDIOUT out;
