@@ -116,6 +116,10 @@ public:
         if (size == 0)
             return MIDIERR_BADMSG;
         if (pthread_equal(pthread_self(), processThread_.load(std::memory_order_relaxed)) && cycleOut_) {
+            // A malformed event that came in short leaves as short as it came,
+            // rather than with data bytes made up for it.
+            if (cycleSize_ < size)
+                size = cycleSize_;
             uint8_t *event = jack_midi_event_reserve(cycleOut_, cycleFrame_, size);
             if (!event)
                 return MMSYSERR_NOMEM;
@@ -182,6 +186,7 @@ private:
             if (decoded.kind == EventKind::Ignored)
                 continue;
             cycleFrame_ = event.time;
+            cycleSize_ = event.size;
             deliverShortMessage(kAnyInput, decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR,
                                 decoded.packed, jack_frames_to_time(client_, cycleStart + event.time));
         }
@@ -247,6 +252,7 @@ private:
     std::atomic<pthread_t> processThread_{};
     void *cycleOut_ = nullptr;
     jack_nframes_t cycleFrame_ = 0;
+    size_t cycleSize_ = 0; // bytes of the event being delivered
     SendQueue<4096> queue_;
     std::map<unsigned, Connection> inputs_, outputs_;
 };

@@ -108,6 +108,14 @@ std::string lineBreakOf(const std::string &text) {
     return newline != std::string::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// A file may end without a line break, or with a carriage return alone:
+// finish its last line before another is added.
+void endLine(std::string &text, const std::string &lineBreak) {
+    if (text.empty() || text.back() == '\n')
+        return;
+    text += text.back() == '\r' ? "\n" : lineBreak;
+}
+
 } // namespace
 
 std::optional<std::string> readValue(const std::string &text, const std::string &section, const std::string &key) {
@@ -149,13 +157,11 @@ std::string writeValue(const std::string &text, const std::string &section, cons
     if (where.header) {
         const Line &after = lines[where.lastFilled];
         std::string head = text.substr(0, after.next);
-        if (after.next == after.end) // the file ends without a line break
-            head += lineBreak;
+        endLine(head, lineBreak);
         return head + entry + lineBreak + text.substr(after.next);
     }
     std::string result = text;
-    if (!result.empty() && result.back() != '\n')
-        result += lineBreak;
+    endLine(result, lineBreak);
     if (!result.empty())
         result += lineBreak;
     return result + "[" + section + "]" + lineBreak + entry + lineBreak;

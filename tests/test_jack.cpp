@@ -207,8 +207,12 @@ TEST_F(Jack, SystemExclusiveGoesNowhereAndMalformedArrivesAsError) {
         std::lock_guard lock(seenMutex);
         seen.clear();
     }
+    AddSplit(1, 60, 2);
     peer.send({{0, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}}, {1, {0x90, 0x30}}, {2, {0x90, 0x30, 0x40}}});
     ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 2; }, 3000));
+    std::vector<ReceivedEvent> got = peer.received();
+    EXPECT_EQ(got[0].bytes, (std::vector<uint8_t>{0x91, 0x30})); // filtered, and as short as it came in
+    EXPECT_EQ(got[1].bytes, (std::vector<uint8_t>{0x91, 0x30, 0x40}));
     std::lock_guard lock(seenMutex);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].wMsg, MIM_ERROR);

@@ -92,6 +92,20 @@ TEST(Profile, WritingChangesOnlyItsOwnLine) {
     }
 }
 
+TEST(Profile, AFileEndingWithoutALineBreakGetsOneBeforeTheNewLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[MIDI Setup]\nInputDevice=1", "[MIDI Setup]\nInputDevice=1\nOutputDevice=2\n"},
+        {"[MIDI Setup]\r\nInputDevice=1\r", "[MIDI Setup]\r\nInputDevice=1\r\nOutputDevice=2\r\n"},
+        {"; only a comment\r", "; only a comment\r\n\n[MIDI Setup]\nOutputDevice=2\n"},
+    };
+    for (const auto &[before, after] : cases) {
+        std::string ini = freshSettings(before);
+        WritePrivateProfileString("MIDI Setup", "OutputDevice", "2", "vantrel.ini");
+        EXPECT_EQ(readFileText(ini), after);
+        EXPECT_EQ(GetPrivateProfileInt("MIDI Setup", "OutputDevice", 0, "vantrel.ini"), 2u);
+    }
+}
+
 TEST(Profile, WritingReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     std::string ini = freshSettings("[MIDI Setup]\nInputDevice=1");
     chmod(ini.c_str(), 0640);
