@@ -39,7 +39,7 @@ cmake --build build-fuzz -j"$jobs" --target fuzz_profile fuzz_myatoi fuzz_decode
 for f in profile myatoi decoder; do
     scratch=$(mktemp -d)
     status=0
-    build-fuzz/tests/fuzz/fuzz_$f -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 \
+    build-fuzz/tests/fuzz/fuzz_$f -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 -artifact_prefix=build-fuzz/ \
         "$scratch" tests/fuzz/corpus/$f >"$scratch.log" 2>&1 || status=$?
     grep -E '^(Done|stat::number_of_executed_units)|ERROR|SUMMARY' "$scratch.log" | sed "s/^/fuzz_$f: /" || true
     [ "$status" = 0 ] || { tail -40 "$scratch.log"; echo "fuzz_$f found a fault"; exit 1; }

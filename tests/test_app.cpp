@@ -11,18 +11,11 @@
 
 namespace {
 
-size_t traceLines(const ProgramRun &run) { return linesStartingWith(run.debugOutput, "Add split on").size(); }
 
 // Two keyboards and two synthesizers, besides the mapper.
 class App : public testing::Test {
 protected:
-    void SetUp() override {
-        VirtualMidiInstall();
-        VirtualMidiAddInput("Keyboard A");
-        VirtualMidiAddInput("Keyboard B");
-        VirtualMidiAddOutput("Synth A");
-        VirtualMidiAddOutput("Synth B");
-    }
+    void SetUp() override { installTwoKeyboardsAndTwoSynths(); }
     std::string settings(const std::string &contents) { return ini = freshSettings(contents); }
     std::string ini;
 };

@@ -16,17 +16,10 @@ using namespace platform::person;
 std::vector<std::string> itemsOf(int id) { return platform::findWindow(control(id))->items; }
 int selectionOf(int id) { return platform::findWindow(control(id))->selection; }
 HWND focusOf() { return platform::findWindow(openDialog())->focus; }
-size_t traceLines(const ProgramRun &run) { return linesStartingWith(run.debugOutput, "Add split on").size(); }
 
 class Dialogs : public testing::Test {
 protected:
-    void SetUp() override {
-        VirtualMidiInstall();
-        VirtualMidiAddInput("Keyboard A");
-        VirtualMidiAddInput("Keyboard B");
-        VirtualMidiAddOutput("Synth A");
-        VirtualMidiAddOutput("Synth B");
-    }
+    void SetUp() override { installTwoKeyboardsAndTwoSynths(); }
     std::string ini;
 };
 

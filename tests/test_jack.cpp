@@ -110,28 +110,28 @@ protected:
 
 TEST_F(Jack, DevicesAreTheOtherClientsPortsAndOpeningConnectsThem) {
     JackPeer peer("vt_peer");
-    ASSERT_GE(waitForDevice(true, "vt_peer:out"), 0);
+    ASSERT_GE(waitForDevice(true, peer.port("out")), 0);
     EXPECT_EQ(findDevice(true, "Vantrel:midi_out"), -1); // our own ports are no devices
     MIDIOUTCAPS mapper;
     midiOutGetDevCaps(MIDI_MAPPER, &mapper, sizeof mapper);
     EXPECT_STREQ(mapper.szPname, "Vantrel:midi_out (patchbay)");
 
-    openThrough("vt_peer:out", "vt_peer:in");
-    EXPECT_TRUE(server->connected("vt_peer:out", "Vantrel:midi_in"));
-    EXPECT_TRUE(server->connected("Vantrel:midi_out", "vt_peer:in"));
+    openThrough(peer.port("out"), peer.port("in"));
+    EXPECT_TRUE(server->connected(peer.port("out"), "Vantrel:midi_in"));
+    EXPECT_TRUE(server->connected("Vantrel:midi_out", peer.port("in")));
     midiInClose(in);
     midiOutClose(out);
     in = 0;
     out = 0;
-    EXPECT_FALSE(server->connected("vt_peer:out", "Vantrel:midi_in"));
-    EXPECT_FALSE(server->connected("Vantrel:midi_out", "vt_peer:in"));
+    EXPECT_FALSE(server->connected(peer.port("out"), "Vantrel:midi_in"));
+    EXPECT_FALSE(server->connected("Vantrel:midi_out", peer.port("in")));
 
     // The mapper connects nothing and leaves what the user wired alone.
-    ASSERT_TRUE(server->connect("Vantrel:midi_out", "vt_peer:in"));
+    ASSERT_TRUE(server->connect("Vantrel:midi_out", peer.port("in")));
     ASSERT_EQ(midiOutOpen(&out, MIDI_MAPPER, 0, 0, 0), MMSYSERR_NOERROR);
     midiOutClose(out);
     out = 0;
-    EXPECT_TRUE(server->connected("Vantrel:midi_out", "vt_peer:in"));
+    EXPECT_TRUE(server->connected("Vantrel:midi_out", peer.port("in")));
 }
 
 // jack_midiseq plays notes 48 and 60 on channel 1; jack_midi_dump hears the
@@ -186,7 +186,7 @@ TEST_F(Jack, ExampleClientsSeeNotesBelowTheSplitReChannelledAtTheSameFrame) {
 
 TEST_F(Jack, EventsLeaveOnePeriodLaterAtTheFrameTheyCameIn) {
     JackPeer peer("vt_peer");
-    openThrough("vt_peer:out", "vt_peer:in", 1);
+    openThrough(peer.port("out"), peer.port("in"), 1);
     AddSplit(1, 60, 2);
     peer.send({{5, {0x90, 48, 100}}, {77, {0x90, 72, 100}}, {200, {0xB0, 64, 127}}});
     ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 3; }, 3000));
@@ -202,7 +202,7 @@ TEST_F(Jack, EventsLeaveOnePeriodLaterAtTheFrameTheyCameIn) {
 
 TEST_F(Jack, SystemExclusiveGoesNowhereAndMalformedArrivesAsError) {
     JackPeer peer("vt_peer");
-    openThrough("vt_peer:out", "vt_peer:in", 1);
+    openThrough(peer.port("out"), peer.port("in"), 1);
     {
         std::lock_guard lock(seenMutex);
         seen.clear();
@@ -223,8 +223,8 @@ TEST_F(Jack, SystemExclusiveGoesNowhereAndMalformedArrivesAsError) {
 
 TEST_F(Jack, SendsFromAnotherThreadGoOutInTheNextCycle) {
     JackPeer peer("vt_peer");
-    ASSERT_GE(waitForDevice(false, "vt_peer:in"), 0);
-    ASSERT_EQ(midiOutOpen(&out, UINT(findDevice(false, "vt_peer:in")), 0, 0, 0), MMSYSERR_NOERROR);
+    ASSERT_GE(waitForDevice(false, peer.port("in")), 0);
+    ASSERT_EQ(midiOutOpen(&out, UINT(findDevice(false, peer.port("in"))), 0, 0, 0), MMSYSERR_NOERROR);
     for (DWORD note = 40; note < 50; ++note)
         EXPECT_EQ(midiOutShortMsg(out, 0x400090 | note << 8), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutShortMsg(out, 0x3C), MIDIERR_BADMSG); // no status byte
@@ -238,7 +238,7 @@ TEST_F(Jack, TheRealTimePathAllocatesNothing) {
     if (!COUNTS_ALLOCATIONS)
         GTEST_SKIP() << "the sanitizer's allocator is not counted";
     JackPeer peer("vt_peer");
-    openThrough("vt_peer:out", "vt_peer:in");
+    openThrough(peer.port("out"), peer.port("in"));
     AddSplit(1, 60, 2);
     constexpr int kCycles = 100, kPerCycle = 100;
     peer.send({{0, {0x90, 1, 1}}}); // the first delivery names the thread to watch
@@ -259,7 +259,7 @@ TEST_F(Jack, TheRealTimePathAllocatesNothing) {
 TEST_F(Jack, ServerGoingAwayLeavesDeadHandlesThatStillClose) {
     {
         JackPeer peer("vt_peer");
-        openThrough("vt_peer:out", "vt_peer:in");
+        openThrough(peer.port("out"), peer.port("in"));
         server->kill(SIGKILL);
         ASSERT_TRUE(waitUntil([&] { return midiOutShortMsg(out, 0x403C90) == MIDIERR_SERVERGONE; }, 5000));
         EXPECT_EQ(midiInStop(in), MMSYSERR_NOERROR);
@@ -276,7 +276,7 @@ TEST_F(Jack, ServerGoingAwayLeavesDeadHandlesThatStillClose) {
     sharedServer = std::make_unique<JackServer>();
     ASSERT_TRUE(sharedServer->ready());
     JackPeer again("vt_again");
-    EXPECT_GE(waitForDevice(true, "vt_again:out"), 0);
+    EXPECT_GE(waitForDevice(true, again.port("out")), 0);
 }
 
 } // namespace

@@ -114,9 +114,10 @@ bool JackServer::connect(const std::string &from, const std::string &to) {
 }
 
 JackPeer::JackPeer(const std::string &name) : name_(name) {
-    client_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackUseExactName), nullptr);
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
     if (!client_)
         return;
+    name_ = jack_get_client_name(client_); // JACK may have had to number it
     in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     received_.reserve(1 << 16);

@@ -10,6 +10,7 @@
 #include "capture.h"
 #include "frontend.h"
 #include "person.h"
+#include "virtual_midi.h"
 
 namespace {
 
@@ -79,6 +80,16 @@ std::string readFileText(const std::string &path) {
     text << in.rdbuf();
     return text.str();
 }
+
+void installTwoKeyboardsAndTwoSynths() {
+    VirtualMidiInstall();
+    VirtualMidiAddInput("Keyboard A");
+    VirtualMidiAddInput("Keyboard B");
+    VirtualMidiAddOutput("Synth A");
+    VirtualMidiAddOutput("Synth B");
+}
+
+size_t traceLines(const ProgramRun &run) { return linesStartingWith(run.debugOutput, "Add split on").size(); }
 
 HWND openDialog() { return platform::activeDialog(); }
 

@@ -26,6 +26,12 @@ ProgramRun runProgram(const std::vector<Step> &steps, HINSTANCE previousInstance
 std::string freshSettings(const std::string &contents = "", bool create = true);
 std::string readFileText(const std::string &path);
 
+// A fresh virtual driver with two keyboards ("Keyboard A", "Keyboard B") and
+// two synthesizers ("Synth A", "Synth B") besides the mapper.
+void installTwoKeyboardsAndTwoSynths();
+// The trace lines in a run's debug output.
+size_t traceLines(const ProgramRun &run);
+
 // What the person sees.
 HWND openDialog();
 HWND control(int id);
