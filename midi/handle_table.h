@@ -45,10 +45,8 @@ public:
 
     void unclaim(Slot &slot) { slot.claimed = false; }
 
-    template <class F> void forEach(F &&f) {
-        for (Slot &slot : slots_)
-            f(slot);
-    }
+    Slot &slot(unsigned index) { return slots_[index]; }
+    unsigned indexOf(const Slot &slot) const { return unsigned(&slot - slots_); }
 
     unsigned openCount() {
         unsigned n = 0;

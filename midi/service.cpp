@@ -34,6 +34,8 @@ struct OutputSlot {
 };
 
 HandleTable<InputSlot, 0> inputs;
+// One bit per input slot that is started, for the delivery to find them.
+std::atomic<uint32_t> startedSlots{0};
 HandleTable<OutputSlot, 1> outputs;
 
 // Serialises everything but sending and delivery, which never take it.
@@ -113,9 +115,9 @@ void installDriver(std::unique_ptr<Driver> driver) {
 }
 
 void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros) {
-    inputs.forEach([&](InputSlot &slot) {
-        if (!slot.started.load(std::memory_order_acquire))
-            return;
+    // Only the started slots are visited: usually one.
+    for (uint32_t pending = startedSlots.load(std::memory_order_acquire); pending; pending &= pending - 1) {
+        InputSlot &slot = inputs.slot(unsigned(__builtin_ctz(pending)));
         slot.inFlight.fetch_add(1, std::memory_order_seq_cst);
         uint16_t handle = slot.handle.load(std::memory_order_acquire);
         if (handle && slot.started.load(std::memory_order_seq_cst) &&
@@ -125,7 +127,7 @@ void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t ti
             slot.callback(handle, wMsg, slot.instance, message, stamp);
         }
         slot.inFlight.fetch_sub(1, std::memory_order_release);
-    });
+    }
 }
 
 } // namespace midi
@@ -217,6 +219,7 @@ MMRESULT midiInStart(HMIDIIN hMidiIn) {
     if (slot->callback && !slot->started.load()) {
         slot->startMicros.store(driver.nowMicros());
         slot->started.store(true, std::memory_order_seq_cst);
+        startedSlots.fetch_or(1u << inputs.indexOf(*slot), std::memory_order_seq_cst);
     }
     return MMSYSERR_NOERROR;
 }
@@ -228,6 +231,7 @@ static MMRESULT stopInput(HMIDIIN hMidiIn, const char *what) {
         return MMSYSERR_INVALHANDLE;
     activeDriver.load()->record(what, slot->device);
     slot->started.store(false, std::memory_order_seq_cst);
+    startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
     waitForDeliveries(*slot);
     return MMSYSERR_NOERROR;
 }
@@ -245,6 +249,7 @@ MMRESULT midiInClose(HMIDIIN hMidiIn) {
     Driver &driver = *activeDriver.load();
     driver.record("in.close", slot->device);
     slot->started.store(false, std::memory_order_seq_cst);
+    startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
     waitForDeliveries(*slot);
     driver.closeInput(slot->device);
     MIDIINPROC callback = slot->callback;
