@@ -1,6 +1,7 @@
 // The filter alone, and the whole path from the input callback to a virtual
-// output. With --count N it runs the whole path N times and nothing else, for
-// an instruction count under callgrind (see scripts/bench.sh).
+// output. With --count N (the whole path) or --count-filter N (the filter) it
+// runs that N times and nothing else, for an instruction count under
+// callgrind (see scripts/bench.sh).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,8 +10,9 @@
 #include <cstring>
 #include <new>
 
-#include "vantlib.h"
 #include "virtual_midi.h"
+// The library's own source, so its internal filter can be measured alone.
+#include "../lib/vantlib.cpp"
 
 extern "C" void *__libc_malloc(size_t);
 static std::atomic<long> allocations{0};
@@ -63,6 +65,15 @@ BENCHMARK(HandlerToVirtualOutput);
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--count-filter") == 0) {
+        long n = std::atol(argv[2]);
+        prepare();
+        DWORD sum = 0;
+        for (long i = 0; i < n; ++i)
+            sum += FilterMessage(messages[i & 255]);
+        std::printf("filtered %ld (%u)\n", n, unsigned(sum));
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--count") == 0) {
         long n = std::atol(argv[2]);
         prepare();

@@ -72,7 +72,7 @@ void FAR PASCAL SetOutDev(HMIDIOUT outDev)
     __atomic_store_n(&hOutDev, outDev, __ATOMIC_RELEASE);
 }
 
-DWORD FilterMessage(DWORD msg)
+static inline DWORD FilterMessage(DWORD msg)
 {
     union {
         DWORD dwData;

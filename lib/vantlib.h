@@ -28,6 +28,5 @@ VANTLIB_EXPORT void FAR PASCAL SetOutDev(HMIDIOUT outDev) __asm__("SETOUTDEV");
 
 // Inside the library only: not exported.
 int FAR PASCAL LibMain(HANDLE hInstance, WORD wDataSeg, WORD wHeapSize, LPSTR lpCmdLine);
-DWORD FilterMessage(DWORD msg);
 
 #endif

@@ -13,19 +13,21 @@ echo "== Filter and callback path (Google Benchmark)"
 build/bench/bench_filter --benchmark_min_time=0.5 2>/dev/null
 
 echo "== Instructions per message (callgrind)"
-count() { # messages -> instructions spent inside the callback
-    valgrind --tool=callgrind --callgrind-out-file=/tmp/vantrel-cg.$1 build/bench/bench_filter --count "$1" >/dev/null 2>&1
-    callgrind_annotate --inclusive=yes /tmp/vantrel-cg.$1 >/tmp/vantrel-cg.$1.txt 2>/dev/null
-    awk '/MIDIINPUTHANDLER/ {gsub(",", "", $1); print $1; exit}' /tmp/vantrel-cg.$1.txt
+# Instructions of a whole run with N messages; the difference between two
+# runs is the cost of the extra messages alone, start-up left out.
+count() { # mode messages
+    valgrind --tool=callgrind --callgrind-out-file=/tmp/vantrel-cg build/bench/bench_filter "$1" "$2" >/dev/null 2>&1
+    callgrind_annotate /tmp/vantrel-cg 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}'
 }
-filter() {
-    awk '/FilterMessage/ {gsub(",", "", $1); print $1; exit}' /tmp/vantrel-cg.$1.txt
-}
-small=$(count 10000); large=$(count 20000)
-fsmall=$(filter 10000); flarge=$(filter 20000)
-echo "whole path (callback, filter, send, virtual output): $(( (large - small) / 10000 )) instructions per message"
-echo "filter alone: $(( (flarge - fsmall) / 10000 )) instructions per message"
+for mode in --count --count-filter; do
+    small=$(count $mode 100000); large=$(count $mode 200000)
+    per=$(( (large - small) / 100000 ))
+    case $mode in
+    --count) echo "whole path (callback, filter, send, virtual output, loop): $per instructions per message" ;;
+    *) echo "filter alone (with its loop): $per instructions per message" ;;
+    esac
+done
 build/bench/bench_filter --count 100000 | sed 's/^/allocations on the path: /'
-rm -f /tmp/vantrel-cg.*
+rm -f /tmp/vantrel-cg
 
 tests/support/private_shm.sh bench/jack_bench.sh "$PWD/build"
