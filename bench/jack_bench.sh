@@ -22,8 +22,13 @@ report() { # name, latency test output
     peak=$(sed -n 's/^Peak MIDI jitter: .*(\(.*\) frames)/\1/p' "$2")
     sent=$(sed -n 's/^Messages sent: //p' "$2")
     got=$(sed -n 's/^Messages received: //p' "$2")
+    if [ -z "$avg" ]; then
+        printf '%-26s did not finish: %s of %s messages came back before the test gave up (%s)\n' \
+            "$1" "${got:-0}" "${sent:-0}" "$(grep -m1 -iE 'timeout|timed out|error' "$2" || echo "no reason given")"
+        return
+    fi
     printf '%-26s round trip %s frames (lowest %s, highest %s), peak jitter %s frames, lost %s of %s\n' \
-        "$1" "${avg:-?}" "${low:-?}" "${high:-?}" "${peak:-?}" "$(( ${sent:-0} - ${got:-0} ))" "${sent:-?}"
+        "$1" "$avg" "$low" "$high" "$peak" "$(( ${sent:-0} - ${got:-0} ))" "${sent:-?}"
 }
 
 # Vantrel: the latency test waits for its ports to be wired; Vantrel wires them.

@@ -17,7 +17,8 @@ echo "== Instructions per message (callgrind)"
 # runs is the cost of the extra messages alone, start-up left out.
 count() { # mode messages
     valgrind --tool=callgrind --callgrind-out-file=/tmp/vantrel-cg build/bench/bench_filter "$1" "$2" >/dev/null 2>&1
-    callgrind_annotate /tmp/vantrel-cg 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}'
+    callgrind_annotate /tmp/vantrel-cg >/tmp/vantrel-cg.txt 2>/dev/null || true
+    awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}' /tmp/vantrel-cg.txt
 }
 for mode in --count --count-filter; do
     small=$(count $mode 100000); large=$(count $mode 200000)
@@ -28,6 +29,6 @@ for mode in --count --count-filter; do
     esac
 done
 build/bench/bench_filter --count 100000 | sed 's/^/allocations on the path: /'
-rm -f /tmp/vantrel-cg
+rm -f /tmp/vantrel-cg /tmp/vantrel-cg.txt
 
 tests/support/private_shm.sh bench/jack_bench.sh "$PWD/build"
