@@ -9,7 +9,15 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 messages=${MESSAGES:-10000}
 jack_session bench
-trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
+server=""
+finish() {
+    kill "${pids[@]}" 2>/dev/null
+    wait "${pids[@]}" 2>/dev/null
+    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 1' INT TERM
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & server=$!
 wait_for 'jack_lsp >/dev/null 2>&1' || exit 1
@@ -42,7 +50,11 @@ wait $test_pid
 kill -TERM $vantrel; wait $vantrel
 
 # jalv with the passthru filter, on the same server.
-sleep infinity | jalv -x -n passthru http://gareus.org/oss/lv2/midifilter#passthru >/dev/null 2>&1 & pids+=($!)
+# jalv reads commands from its standard input and ends at its end: give it
+# a pipe that stays open as long as this script.
+mkfifo "$work/jalv-commands"
+jalv -x -n passthru http://gareus.org/oss/lv2/midifilter#passthru <"$work/jalv-commands" >/dev/null 2>&1 & pids+=($!)
+exec 3>"$work/jalv-commands"
 wait_for 'jack_lsp passthru: 2>/dev/null | grep -q .'
 jin=$(jack_lsp -t passthru: | awk '/^passthru:/{p=$0} /raw midi/{print p}' | while read -r p; do
     jack_lsp -p "$p" | grep -q input && echo "$p"; done | head -1)

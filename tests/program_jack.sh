@@ -11,6 +11,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jack_session program
 cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 fail() { echo "FAIL: $*"; echo "--- stderr:"; cat "$work/stderr" 2>/dev/null; exit 1; }
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
