@@ -43,11 +43,11 @@ int wsprintf(LPSTR lpOutput, LPCSTR lpFormat, ...) {
             continue;
         }
         // Keep flags, width and precision; decide the argument's size ourselves.
-        char spec[32] = "%";
+        char directive[32] = "%";
         size_t s = 1;
         ++p;
-        while (*p && std::strchr("-+ #0123456789.", *p) && s < sizeof spec - 4)
-            spec[s++] = *p++;
+        while (*p && std::strchr("-+ #0123456789.", *p) && s < sizeof directive - 4)
+            directive[s++] = *p++;
         bool isLong = *p == 'l';
         if (isLong)
             ++p;
@@ -57,19 +57,19 @@ int wsprintf(LPSTR lpOutput, LPCSTR lpFormat, ...) {
         switch (conversion) {
         case 'd':
         case 'i':
-            spec[s++] = 'l';
-            spec[s++] = 'd';
-            spec[s] = '\0';
-            n = std::snprintf(piece, sizeof piece, spec,
+            directive[s++] = 'l';
+            directive[s++] = 'd';
+            directive[s] = '\0';
+            n = std::snprintf(piece, sizeof piece, directive,
                               isLong ? long(int32_t(va_arg(args, int))) : long(int16_t(va_arg(args, int))));
             break;
         case 'u':
         case 'x':
         case 'X':
-            spec[s++] = 'l';
-            spec[s++] = conversion;
-            spec[s] = '\0';
-            n = std::snprintf(piece, sizeof piece, spec,
+            directive[s++] = 'l';
+            directive[s++] = conversion;
+            directive[s] = '\0';
+            n = std::snprintf(piece, sizeof piece, directive,
                               isLong ? (unsigned long)uint32_t(va_arg(args, unsigned))
                                      : (unsigned long)uint16_t(va_arg(args, unsigned)));
             break;
@@ -79,9 +79,9 @@ int wsprintf(LPSTR lpOutput, LPCSTR lpFormat, ...) {
             break;
         case 's': {
             const char *text = va_arg(args, const char *);
-            spec[s++] = 's';
-            spec[s] = '\0';
-            n = std::snprintf(piece, sizeof piece, spec, text ? text : "(null)");
+            directive[s++] = 's';
+            directive[s] = '\0';
+            n = std::snprintf(piece, sizeof piece, directive, text ? text : "(null)");
             break;
         }
         case '%':
@@ -89,7 +89,7 @@ int wsprintf(LPSTR lpOutput, LPCSTR lpFormat, ...) {
             n = 1;
             break;
         default: // not a conversion: keep the text as it stands
-            out.append(spec, s);
+            out.append(directive, s);
             if (conversion)
                 out.append(&conversion, 1);
             continue;
