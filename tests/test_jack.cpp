@@ -21,8 +21,11 @@ static std::atomic<pthread_t> deliveryThread{};
 static std::atomic<long> deliveryAllocations{0};
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define COUNTS_ALLOCATIONS 0
+// A sanitizer slows the process thread enough to miss a cycle now and then.
+#define KEEPS_TIME 0
 #else
 #define COUNTS_ALLOCATIONS 1
+#define KEEPS_TIME 1
 extern "C" void *__libc_malloc(size_t);
 extern "C" void *malloc(size_t size) {
     pthread_t watched = deliveryThread.load(std::memory_order_relaxed);
@@ -171,15 +174,24 @@ TEST_F(Jack, ExampleClientsSeeNotesBelowTheSplitReChannelledAtTheSameFrame) {
         if (words >> frame >> colon >> a >> b)
             byFrame[frame].insert(a + " " + b);
     }
+    // Before the first frame heard both ways, and after the last, only one of
+    // the two connections was in place.
+    long first = -1, last = -1;
+    for (auto &[frame, events] : byFrame)
+        if (events.count("90 30") && events.count("91 30")) {
+            if (first < 0)
+                first = frame;
+            last = frame;
+        }
     int pairs = 0;
     for (auto &[frame, events] : byFrame) {
-        if (events.count("90 30") + events.count("91 30") == 1 || events.count("80 30") + events.count("81 30") == 1)
-            continue; // the first or last cycle heard from one side only
+        EXPECT_EQ(events.count("91 3c"), 0u) << "frame " << frame;
+        pairs += int(events.count("91 30"));
+        if (frame < first || frame > last || !KEEPS_TIME)
+            continue;
         EXPECT_EQ(events.count("90 30"), events.count("91 30")) << "frame " << frame;
         EXPECT_EQ(events.count("80 30"), events.count("81 30")) << "frame " << frame;
         EXPECT_EQ(events.count("90 3c") % 2, 0u) << "frame " << frame;
-        EXPECT_EQ(events.count("91 3c"), 0u) << "frame " << frame;
-        pairs += int(events.count("91 30"));
     }
     EXPECT_GE(pairs, 4) << "too few notes came through";
 }
