@@ -146,6 +146,8 @@ private:
         if (!in_ || !out_)
             return false;
         ownPrefix_ = std::string(jack_get_client_name(client_)) + ":";
+        sampleRate_ = jack_get_sample_rate(client_);
+        jack_set_sample_rate_callback(client_, &JackDriver::sampleRateThunk, this);
         jack_set_process_callback(client_, &JackDriver::processThunk, this);
         jack_on_info_shutdown(client_, &JackDriver::shutdownThunk, this);
         if (jack_activate(client_) != 0)
@@ -156,6 +158,11 @@ private:
 
     static int processThunk(jack_nframes_t frames, void *self) {
         return static_cast<JackDriver *>(self)->process(frames);
+    }
+
+    static int sampleRateThunk(jack_nframes_t rate, void *self) {
+        static_cast<JackDriver *>(self)->sampleRate_ = rate;
+        return 0;
     }
 
     static void shutdownThunk(jack_status_t, const char *, void *self) {
@@ -175,7 +182,9 @@ private:
         }
 
         void *in = jack_port_get_buffer(in_, frames);
-        jack_nframes_t cycleStart = jack_last_frame_time(client_);
+        // The cycle's start on JACK's clock, once; each event adds its offset.
+        uint64_t cycleMicros = jack_frames_to_time(client_, jack_last_frame_time(client_));
+        uint64_t rate = sampleRate_.load(std::memory_order_relaxed);
         cycleOut_ = out;
         uint32_t count = jack_midi_get_event_count(in);
         for (uint32_t i = 0; i < count; ++i) {
@@ -188,7 +197,7 @@ private:
             cycleFrame_ = event.time;
             cycleSize_ = event.size;
             deliverShortMessage(kAnyInput, decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR,
-                                decoded.packed, jack_frames_to_time(client_, cycleStart + event.time));
+                                decoded.packed, cycleMicros + uint64_t(event.time) * 1000000 / rate);
         }
         cycleOut_ = nullptr;
         return 0;
@@ -251,6 +260,7 @@ private:
     std::atomic<bool> alive_{false};
     std::atomic<pthread_t> processThread_{};
     void *cycleOut_ = nullptr;
+    std::atomic<jack_nframes_t> sampleRate_{48000};
     jack_nframes_t cycleFrame_ = 0;
     size_t cycleSize_ = 0; // bytes of the event being delivered
     SendQueue<4096> queue_;

@@ -18,7 +18,6 @@ namespace {
 struct InputSlot {
     std::atomic<uint16_t> handle{0};
     bool claimed = false;
-    std::atomic<bool> started{false};
     // Deliveries under way; a stop waits for them so no callback runs after it.
     std::atomic<int> inFlight{0};
     MIDIINPROC callback = nullptr;
@@ -117,10 +116,12 @@ void installDriver(std::unique_ptr<Driver> driver) {
 void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros) {
     // Only the started slots are visited: usually one.
     for (uint32_t pending = startedSlots.load(std::memory_order_acquire); pending; pending &= pending - 1) {
-        InputSlot &slot = inputs.slot(unsigned(__builtin_ctz(pending)));
+        unsigned index = unsigned(__builtin_ctz(pending));
+        InputSlot &slot = inputs.slot(index);
         slot.inFlight.fetch_add(1, std::memory_order_seq_cst);
         uint16_t handle = slot.handle.load(std::memory_order_acquire);
-        if (handle && slot.started.load(std::memory_order_seq_cst) &&
+        // Checked again now that a stop would wait for this delivery.
+        if (handle && (startedSlots.load(std::memory_order_seq_cst) & (1u << index)) &&
             (inputId == kAnyInput || slot.device == inputId)) {
             uint64_t start = slot.startMicros.load(std::memory_order_relaxed);
             DWORD stamp = timeMicros > start ? DWORD((timeMicros - start) / 1000) : 0;
@@ -216,10 +217,10 @@ MMRESULT midiInStart(HMIDIIN hMidiIn) {
         return MMSYSERR_INVALHANDLE;
     Driver &driver = *activeDriver.load();
     driver.record("in.start", slot->device);
-    if (slot->callback && !slot->started.load()) {
+    uint32_t bit = 1u << inputs.indexOf(*slot);
+    if (slot->callback && !(startedSlots.load() & bit)) {
         slot->startMicros.store(driver.nowMicros());
-        slot->started.store(true, std::memory_order_seq_cst);
-        startedSlots.fetch_or(1u << inputs.indexOf(*slot), std::memory_order_seq_cst);
+        startedSlots.fetch_or(bit, std::memory_order_seq_cst);
     }
     return MMSYSERR_NOERROR;
 }
@@ -230,7 +231,6 @@ static MMRESULT stopInput(HMIDIIN hMidiIn, const char *what) {
     if (!slot)
         return MMSYSERR_INVALHANDLE;
     activeDriver.load()->record(what, slot->device);
-    slot->started.store(false, std::memory_order_seq_cst);
     startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
     waitForDeliveries(*slot);
     return MMSYSERR_NOERROR;
@@ -248,7 +248,6 @@ MMRESULT midiInClose(HMIDIIN hMidiIn) {
         return MMSYSERR_INVALHANDLE;
     Driver &driver = *activeDriver.load();
     driver.record("in.close", slot->device);
-    slot->started.store(false, std::memory_order_seq_cst);
     startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
     waitForDeliveries(*slot);
     driver.closeInput(slot->device);

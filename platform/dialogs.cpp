@@ -76,7 +76,9 @@ HWND createDialog(const DLGTEMPLATE &resource, HWND owner, DLGPROC procedure) {
         auto control = std::make_unique<Window>();
         control->kind = kindOf(item.className);
         control->className = item.className;
-        control->text = item.text ? item.text : "";
+        // Edit fields and combo boxes start empty; the others show their text.
+        if (control->kind != WindowKind::Edit && control->kind != WindowKind::ComboBox && item.text)
+            control->text = item.text;
         control->id = item.id;
         control->style = item.style;
         control->parent = handle;
@@ -87,8 +89,6 @@ HWND createDialog(const DLGTEMPLATE &resource, HWND owner, DLGPROC procedure) {
         control->visible = (item.style & WS_VISIBLE) != 0;
         if (control->kind == WindowKind::Static && (item.style & 0xF) == SS_ICON)
             control->icon = LoadIcon(nullptr, item.text);
-        if (control->kind == WindowKind::Edit || control->kind == WindowKind::ComboBox)
-            control->text.clear();
         HWND controlHandle = newWindow(std::move(control));
         findWindow(handle)->controls.push_back(controlHandle);
     }
@@ -188,13 +188,6 @@ LRESULT controlWindowProc(Window &control, UINT message, WPARAM wParam, LPARAM l
         break;
     case CB_GETCURSEL:
         return control.selection;
-    case CB_GETCOUNT:
-        return LRESULT(control.items.size());
-    case CB_GETLBTEXT:
-        if (wParam >= control.items.size())
-            return CB_ERR;
-        std::strcpy(reinterpret_cast<LPSTR>(lParam), control.items[wParam].c_str());
-        return LRESULT(control.items[wParam].size());
     default:
         return 0;
     }

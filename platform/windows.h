@@ -117,8 +117,6 @@ typedef struct tagMSG {
 #define CB_RESETCONTENT 0x0403
 #define CB_SETCURSEL 0x0404
 #define CB_GETCURSEL 0x0405
-#define CB_GETCOUNT 0x0406
-#define CB_GETLBTEXT 0x0407
 
 // Dialog command ids.
 #define IDOK 1
