@@ -74,6 +74,11 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         hMainWnd = hWnd;
         setAppOutDevice(getAppOutDevice());
 
+        // The stored split map belongs to the stored input: it is loaded only
+        // when that input exists, even if it then fails to open, so that a
+        // keyboard that is not there leaves the map as the library began.
+        // The output is open before input starts, and the map is in place
+        // before the first message can arrive.
         iNumIn = midiInGetNumDevs();
         inputDevice = getAppInDevice();
         if (inputDevice >= 1 && inputDevice <= iNumIn) {
@@ -225,6 +230,8 @@ void setAppOutDevice(WORD outputDevice)
     status = midiOutOpen(&hOutDev, id, 0, 0, 0);
     if (status) {
         currentOutputDev = 0;
+        // Input and output errors share one set of codes and texts, so the
+        // input's text call serves the output's failure as well.
         midiInGetErrorText(status, szErrorText, 255);
         Error(szErrorText);
         return;

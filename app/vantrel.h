@@ -5,22 +5,9 @@
 #include "windows.h"
 #include "mmsystem.h"
 #include "vantlib.h"
+#include "resource.h"
 
 #define INI_FILE "vantrel.ini"
-
-// Commands of the menus.
-#define IDM_CONFIGURE 112
-#define IDM_EXIT 113
-#define IDM_SPLITMAP 114
-#define IDM_ABOUT 115
-
-// MIDI Configure dialog.
-#define IDC_INPUTLIST 109
-#define IDC_OUTPUTLIST 105
-
-// Split Map dialog: the fields of channel c (1-16).
-#define IDC_BELOW(c) (199 + (c))
-#define IDC_SPLIT(c) (239 + (c))
 
 extern HINSTANCE hInst;
 extern HWND hMainWnd;

@@ -10,9 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "vantlib.h"
 #include "virtual_midi.h"
-// The library's own source, so its internal filter can be measured alone.
-#include "../lib/vantlib.cpp"
 
 extern "C" void *__libc_malloc(size_t);
 static std::atomic<long> allocations{0};

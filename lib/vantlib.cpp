@@ -72,7 +72,7 @@ void FAR PASCAL SetOutDev(HMIDIOUT outDev)
     __atomic_store_n(&hOutDev, outDev, __ATOMIC_RELEASE);
 }
 
-static inline DWORD FilterMessage(DWORD msg)
+DWORD FAR PASCAL FilterMessage(DWORD msg)
 {
     union {
         DWORD dwData;

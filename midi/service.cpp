@@ -9,7 +9,7 @@
 
 #include "driver.h"
 #include "handle_table.h"
-#include "memory_lock.h"
+#include "kernel/memory_lock.h"
 #include "mmsystem.h"
 
 namespace midi {
@@ -98,7 +98,7 @@ std::string unnamedDevice(bool input, unsigned id) {
     return std::string(input ? "Input " : "Output ") + std::to_string(id + 1) + " (no name)";
 }
 
-const bool lockedAtLoad = (lockObjectContaining(reinterpret_cast<const void *>(&deliverShortMessage)), true);
+const bool lockedAtLoad = (platform::lockObjectContaining(reinterpret_cast<const void *>(&deliverShortMessage)), true);
 
 } // namespace
 

@@ -1,56 +1,191 @@
-// The program's real entry: chooses the front end, holds the instance lock,
-// turns SIGINT and SIGTERM into the main window's Close, and calls WinMain.
+// The program's real entry. Before anything else runs, the process is made
+// safe to live in (standard streams, signals); then main() reads the few
+// options the platform itself answers, chooses the front end, holds the
+// instance lock, turns SIGINT, SIGTERM and SIGHUP into the main window's
+// Close, and calls WinMain.
+#include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
-#include <thread>
 
-#include "desktop.h"
-#include "frontend.h"
-#include "instance_lock.h"
+#include "frontend/desktop.h"
+#include "frontend/frontend.h"
+#include "kernel/instance_lock.h"
+#include "user/window_model.h"
+#include "user/windows_internal.h"
 #include "windows.h"
-#include "windows_internal.h"
 
 namespace {
 
-bool wantsHeadless(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i)
-        if (strcmp(argv[i], "--headless") == 0)
-            return true;
-    return false;
+// How long an orderly close may take once a signal asked for it, before the
+// program ends without it (a JACK server that stopped answering blocks its
+// clients' requests). The settings are on disk by then.
+constexpr int kCloseSeconds = 3;
+
+sigset_t closingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// Runs before every library's initialisation: a closed standard stream would
+// otherwise become the next file opened (and the debug output would write
+// into it), and a signal would end the process before main() can turn it into
+// the window's Close.
+void prepareProcess(int, char **, char **) {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+    sigset_t closing = closingSignals();
+    pthread_sigmask(SIG_BLOCK, &closing, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const preparesProcess)(int, char **, char **) = prepareProcess;
+
+void say(FILE *stream, const std::string &text) {
+    fputs(text.c_str(), stream);
+    fflush(stream);
+}
+
+// The version, as the About box states it ("... Version 0.1 Beta").
+std::string version() {
+    if (const DLGTEMPLATE *about = platform::findDialogResource("AboutBox"))
+        for (int i = 0; i < about->count; ++i) {
+            std::string text = about->items[i].text ? about->items[i].text : "";
+            size_t at = text.find("Version ");
+            if (at != std::string::npos) {
+                std::string number = text.substr(at + 8);
+                return number.substr(0, number.find(' '));
+            }
+        }
+    return VANTREL_VERSION;
+}
+
+std::string usage() {
+    return "Usage: vantrel [--headless]\n"
+           "       vantrel --help | --version\n"
+           "\n"
+           "Vantrel is a MIDI thru box on JACK: every short message from the chosen input\n"
+           "is passed on at once to the chosen output, and notes below a channel's split\n"
+           "point move to another channel. On a desktop it lives as an icon whose menu\n"
+           "chooses the devices and the split map; without a display (or with\n"
+           "--headless) it runs from its stored settings, ~/.config/vantrel.ini.\n"
+           "\n"
+           "  --headless   run without the desktop, even on a display\n"
+           "  --help       show this text\n"
+           "  --version    show the version\n"
+           "\n"
+           "SIGTERM, SIGINT and SIGHUP close it in order.\n";
+}
+
+struct Options {
+    bool headless = false;
+    int exitNow = -1; // an exit code when the options ask for no thru box
+};
+
+Options readOptions(int argc, char **argv) {
+    Options options;
+    for (int i = 1; i < argc && options.exitNow < 0; ++i) {
+        std::string option = argv[i];
+        if (option == "--headless") {
+            options.headless = true;
+        } else if (option == "--help" || option == "-h") {
+            say(stdout, usage());
+            options.exitNow = 0;
+        } else if (option == "--version") {
+            say(stdout, "Vantrel " + version() + "\n");
+            options.exitNow = 0;
+        } else if (option.size() > 1 && option[0] == '-') {
+            say(stderr, "vantrel: unknown option " + option + "\n" + usage());
+            options.exitNow = 2;
+        }
+        // Anything else is the command line, which the program ignores.
+    }
+    return options;
+}
+
+// The signal thread: the first closing signal closes the main window; if the
+// close does not finish in time, the program ends anyway.
+std::atomic<bool> mainEnding{false};
+
+void *watchSignals(void *) {
+    sigset_t closing = closingSignals();
+    int signal = 0;
+    if (sigwait(&closing, &signal) != 0 || mainEnding.load())
+        return nullptr;
+    platform::requestMainWindowClose();
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += kCloseSeconds;
+    for (;;) {
+        timespec now, left;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        left.tv_sec = deadline.tv_sec - now.tv_sec;
+        left.tv_nsec = deadline.tv_nsec - now.tv_nsec;
+        if (left.tv_nsec < 0) {
+            left.tv_nsec += 1000000000L;
+            --left.tv_sec;
+        }
+        if (left.tv_sec < 0)
+            break;
+        int got = sigtimedwait(&closing, nullptr, &left);
+        if (mainEnding.load())
+            return nullptr;
+        if (got < 0 && errno == EAGAIN)
+            break;
+    }
+    OutputDebugString("Vantrel: the close did not finish in time (does the JACK server still answer?); "
+                      "ending now\n");
+    _exit(0);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    // Blocked here, before any thread exists, so only the waiting thread below
-    // receives them.
-    sigset_t closing;
-    sigemptyset(&closing);
-    sigaddset(&closing, SIGINT);
-    sigaddset(&closing, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &closing, nullptr);
+    Options options = readOptions(argc, argv);
+    if (options.exitNow >= 0)
+        return options.exitNow;
 
-    std::unique_ptr<platform::FrontEnd> frontEnd;
-    if (!wantsHeadless(argc, argv))
-        frontEnd = platform::makeDesktopFrontEnd(argc, argv);
-    platform::setFrontEnd(frontEnd ? std::move(frontEnd) : platform::makeHeadlessFrontEnd());
+    bool another = false;
+    if (!platform::takeInstanceLock(another))
+        return 1; // it has said why
+    HINSTANCE previous = another ? reinterpret_cast<HINSTANCE>(1) : nullptr;
 
-    HINSTANCE previous = platform::anotherInstanceRuns() ? reinterpret_cast<HINSTANCE>(1) : nullptr;
+    std::unique_ptr<platform::FrontEnd> desktop;
+    if (!options.headless && !another)
+        desktop = platform::loadDesktopFrontEnd(argc, argv);
+    platform::setFrontEnd(desktop ? std::move(desktop) : platform::makeHeadlessFrontEnd());
+    platform::watchForUnexpectedExit();
 
-    std::thread([closing] {
-        int signal;
-        while (sigwait(&closing, &signal) == 0)
-            platform::requestMainWindowClose();
-    }).detach();
+    pthread_t signalThread;
+    pthread_create(&signalThread, nullptr, watchSignals, nullptr);
 
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += std::string(i > 1 ? " " : "") + argv[i];
     int exitCode = WinMain(reinterpret_cast<HINSTANCE>(1), previous, commandLine.data(), SW_SHOWNORMAL);
+    platform::stopWatchingForUnexpectedExit();
+
+    mainEnding.store(true);
+    pthread_kill(signalThread, SIGTERM);
+    pthread_join(signalThread, nullptr);
     // The desktop goes while main() still runs: Qt's own statics end after it.
     platform::setFrontEnd(platform::makeHeadlessFrontEnd());
     return exitCode;

@@ -229,4 +229,70 @@ BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
 // The program's entry, called by the platform's main().
 int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdParam, int nCmdShow);
 
+// A library's entry and exit, called by the platform when it loads and
+// unloads the library; the library defines them.
+int FAR PASCAL LibMain(HANDLE hInstance, WORD wDataSeg, WORD wHeapSize, LPSTR lpCmdLine);
+extern "C" void FAR PASCAL WEP(WORD wParam);
+
+// Resources as the program file carries them: menus, dialog templates and
+// icons, which the platform finds by name in the program's resource table.
+
+// One menu item; `level` nests items under the MF_POPUP item before them.
+typedef struct {
+    int level;
+    UINT flags;
+    UINT id;
+    LPCSTR text;
+} MENUITEMTEMPLATE;
+
+typedef struct {
+    LPCSTR name;
+    const MENUITEMTEMPLATE *items;
+    int count;
+} MENUTEMPLATE;
+
+// Control classes of dialog items.
+#define DLGC_STATIC "static"
+#define DLGC_BUTTON "button"
+#define DLGC_EDIT "edit"
+#define DLGC_COMBOBOX "combobox"
+
+typedef struct {
+    LPCSTR className;
+    LPCSTR text; // for an SS_ICON static, the icon's name
+    int id;
+    int x, y, cx, cy; // dialog units
+    DWORD style;
+} DLGITEMTEMPLATE;
+
+typedef struct {
+    LPCSTR name;
+    LPCSTR caption;
+    int x, y, cx, cy; // dialog units
+    LPCSTR faceName;
+    int pointSize;
+    DWORD style;
+    const DLGITEMTEMPLATE *items;
+    int count;
+} DLGTEMPLATE;
+
+// An icon as XPM lines: width, height, colours, then the pixels.
+typedef struct {
+    LPCSTR name;
+    const char *const *image;
+} ICONTEMPLATE;
+
+typedef struct {
+    const MENUTEMPLATE *menus;
+    int menuCount;
+    const DLGTEMPLATE *dialogs;
+    int dialogCount;
+    const ICONTEMPLATE *icons;
+    int iconCount;
+} RESOURCETABLE;
+
+// The program's resources (res/), bound into the program as the resource
+// compiler binds them into a program file.
+extern const RESOURCETABLE programResources;
+
 #endif

@@ -24,8 +24,8 @@ jack_device_number() {
 jack_session() {
     work=$(mktemp -d)
     export JACK_DEFAULT_SERVER="vantrel-$1-$$" JACK_NO_START_SERVER=1
-    export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     pids=()

@@ -23,13 +23,14 @@ ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== 3. Threaded tests under ThreadSanitizer"
-# (The JACK tests are left out: JACK hands buffers between its threads with
-# its own semaphores, which ThreadSanitizer cannot see.)
+# The tests labelled "threaded". (The JACK tests are left out: JACK hands
+# buffers between its threads with its own semaphores, which ThreadSanitizer
+# cannot see.)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
     -DVANTREL_BENCH=OFF -DVANTREL_DESKTOP=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target test_concurrency test_filter test_service test_app
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
-    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R '^(Concurrency|Filter|FilterCases|Cases/FilterCases|FilterRoad|FilterBeforeSetOutDev|Service|ServiceWithoutServer|App)\.'
+cmake --build build-tsan -j"$jobs"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threaded
 
 echo "== 4. Fuzzing"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF \

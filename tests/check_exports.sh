@@ -1,11 +1,20 @@
 #!/bin/sh
-# The filter library's dynamic symbol table defines exactly its export table.
+# Each shared library's dynamic symbol table defines exactly its API.
+# Usage: check_exports.sh LIBVANTLIB LIBVANTMIDI LIBVANTKERNEL
 set -eu
-expected="ADDSPLIT GETBELOW GETPATCH GETSPLITPOINT MIDIINPUTHANDLER SETOUTDEV WEP"
-actual=$(nm -D --defined-only "$1" | awk '{print $3}' | sort | tr '\n' ' ' | sed 's/ $//')
-if [ "$actual" != "$expected" ]; then
-    echo "exported: $actual"
-    echo "expected: $expected"
-    exit 1
-fi
-echo "exports: $actual"
+status=0
+check() { # library, expected names (sorted, space-separated)
+    actual=$(nm -D --defined-only -C "$1" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); sub(/\(.*/, ""); print }' \
+        | sort -u | tr '\n' ' ' | sed 's/ $//')
+    if [ "$actual" != "$2" ]; then
+        echo "$(basename "$1") exports: $actual"
+        echo "$(basename "$1") expected: $2"
+        status=1
+    else
+        echo "$(basename "$1"): $actual"
+    fi
+}
+check "$1" "ADDSPLIT GETBELOW GETPATCH GETSPLITPOINT MIDIINPUTHANDLER SETOUTDEV WEP"
+check "$2" "midi::deliverShortMessage midi::installDriver midiInClose midiInGetDevCaps midiInGetErrorText midiInGetNumDevs midiInOpen midiInReset midiInStart midiInStop midiOutClose midiOutGetDevCaps midiOutGetErrorText midiOutGetNumDevs midiOutOpen midiOutShortMsg"
+check "$3" "GetPrivateProfileInt OutputDebugString WritePrivateProfileString platform::lockObjectContaining platform::profile::parseInt16 platform::profile::readValue platform::profile::writeValue platform::takeInstanceLock wsprintf"
+exit $status

@@ -16,10 +16,10 @@
 
 #include <functional>
 
-#include "desktop.h"
-#include "dialog_units.h"
-#include "frontend.h"
-#include "person.h"
+#include "frontend/desktop.h"
+#include "frontend/desktop/dialog_units.h"
+#include "frontend/frontend.h"
+#include "user/person.h"
 #include "program.h"
 #include "vantrel.h"
 #include "virtual_midi.h"
@@ -75,7 +75,7 @@ void runDesktop(Steps steps) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "vantrel", *argv[] = {name, nullptr};
-    platform::setFrontEnd(platform::makeDesktopFrontEnd(argc, argv));
+    platform::setFrontEnd(std::unique_ptr<platform::FrontEnd>(vantrelDesktopFrontEnd(argc, argv)));
     steps.push_back([] { choose({"&Close\tAlt+F4"}); });
     size_t next = 0;
     QTimer timer;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
-#include "person.h"
+#include "user/person.h"
 #include "program.h"
 #include "vantrel.h"
 #include "sent.h"

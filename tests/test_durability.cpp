@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-#include "profile_file.h"
+#include "kernel/profile_text.h"
 #include "program.h"
 #include "windows.h"
 

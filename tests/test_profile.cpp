@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "profile_file.h"
+#include "kernel/profile_text.h"
 #include "program.h"
 #include "windows.h"
 

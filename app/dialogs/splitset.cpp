@@ -41,9 +41,9 @@ void SetSplits(HWND hDlg)
         below = GetBelow(i);
         split = GetSplitPoint(i);
         wsprintf(editString, "%d", below);
-        SendDlgItemMessage(hDlg, 200 + i, WM_SETTEXT, 0, (LPARAM)editString);
+        SendDlgItemMessage(hDlg, IDC_BELOW(i + 1), WM_SETTEXT, 0, (LPARAM)editString);
         wsprintf(editString, "%d", split);
-        SendDlgItemMessage(hDlg, 240 + i, WM_SETTEXT, 0, (LPARAM)editString);
+        SendDlgItemMessage(hDlg, IDC_SPLIT(i + 1), WM_SETTEXT, 0, (LPARAM)editString);
     }
 }
 
@@ -54,12 +54,12 @@ void InstallSplits(HWND hDlg)
     char szProfileValue[255];
 
     for (i = 0; i < 16; i++) {
-        SendDlgItemMessage(hDlg, 200 + i, WM_GETTEXT, sizeof(editString), (LPARAM)editString);
+        SendDlgItemMessage(hDlg, IDC_BELOW(i + 1), WM_GETTEXT, sizeof(editString), (LPARAM)editString);
         below = myatoi(editString);
-        SendDlgItemMessage(hDlg, 240 + i, WM_GETTEXT, sizeof(editString), (LPARAM)editString);
+        SendDlgItemMessage(hDlg, IDC_SPLIT(i + 1), WM_GETTEXT, sizeof(editString), (LPARAM)editString);
         split = myatoi(editString);
 
-        AddSplit(i + 1, split & 0xFF, below & 0xFF);
+        AddSplit(i + 1, LOBYTE(split), LOBYTE(below));
 
         wsprintf(szProfileString, "SplitPoint%d", i);
         wsprintf(szProfileValue, "%d", split);

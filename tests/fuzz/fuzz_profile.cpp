@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "profile_file.h"
+#include "kernel/profile_text.h"
 
 using namespace platform::profile;
 

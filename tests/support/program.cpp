@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "capture.h"
-#include "frontend.h"
-#include "person.h"
+#include "frontend/frontend.h"
+#include "user/person.h"
 #include "virtual_midi.h"
 
 namespace {

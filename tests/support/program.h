@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "window_model.h"
+#include "user/window_model.h"
 #include "windows.h"
 
 struct ProgramRun {

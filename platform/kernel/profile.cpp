@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "profile_file.h"
+#include "profile_text.h"
 #include "windows.h"
 
 namespace {

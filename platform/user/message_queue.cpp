@@ -3,7 +3,7 @@
 #include <deque>
 #include <mutex>
 
-#include "frontend.h"
+#include "frontend/frontend.h"
 #include "window_model.h"
 #include "windows_internal.h"
 
@@ -47,23 +47,3 @@ BOOL GetMessage(MSG *lpMsg, HWND, UINT, UINT) {
 }
 
 BOOL TranslateMessage(const MSG *) { return FALSE; }
-
-LRESULT DispatchMessage(const MSG *lpMsg) {
-    if (!lpMsg || !lpMsg->hwnd)
-        return 0;
-    return SendMessage(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
-}
-
-LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window *window = findWindow(hWnd);
-    if (!window)
-        return 0;
-    switch (window->kind) {
-    case WindowKind::TopLevel:
-        return window->proc(hWnd, message, wParam, lParam);
-    case WindowKind::Dialog:
-        return dialogWindowProc(*window, message, wParam, lParam);
-    default:
-        return controlWindowProc(*window, message, wParam, lParam);
-    }
-}

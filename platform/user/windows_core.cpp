@@ -1,11 +1,12 @@
-// Window classes, windows, the default window procedure, menus, icons and
-// procedure instances. Everything here runs on the program's thread.
+// Window classes, the window table and the delivery of messages to windows,
+// the default window procedure, menus, icons and procedure instances.
+// Everything here runs on the program's thread.
 #include <atomic>
 #include <cctype>
 #include <map>
 #include <memory>
 
-#include "frontend.h"
+#include "frontend/frontend.h"
 #include "window_model.h"
 #include "windows_internal.h"
 
@@ -17,7 +18,8 @@ std::map<uintptr_t, std::unique_ptr<Window>> windows;
 std::map<uintptr_t, std::unique_ptr<Menu>> menus;
 uintptr_t nextHandle = 0x100;
 std::atomic<HWND> firstTopLevel{nullptr};
-std::atomic<bool> closeRequested{false};
+std::atomic<bool> closeBeforeWindow{false}; // asked for before the main window existed
+std::atomic<bool> closing{false};
 int procInstances = 0;
 
 std::string lowercase(LPCSTR text) {
@@ -77,12 +79,15 @@ HMENU newMenu() {
 HWND mainWindow() { return firstTopLevel.load(); }
 
 void requestMainWindowClose() {
+    closing = true;
     HWND main = firstTopLevel.load();
     if (main)
         PostMessage(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     else
-        closeRequested = true;
+        closeBeforeWindow = true;
 }
+
+bool closeRequested() { return closing.load(); }
 
 const char *const *iconImage(HICON icon) {
     auto address = reinterpret_cast<uintptr_t>(icon);
@@ -125,7 +130,7 @@ HWND CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int x,
         window->systemMenu = makeSystemMenu();
     HWND handle = newWindow(std::move(window));
     HWND none = nullptr;
-    if (!hWndParent && firstTopLevel.compare_exchange_strong(none, handle) && closeRequested)
+    if (!hWndParent && firstTopLevel.compare_exchange_strong(none, handle) && closeBeforeWindow)
         PostMessage(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
     if (SendMessage(handle, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(handle);
@@ -203,7 +208,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
 }
 
 HMENU LoadMenu(HINSTANCE, LPCSTR lpMenuName) {
-    const MENUTEMPLATE *resource = FindMenuResource(lpMenuName);
+    const MENUTEMPLATE *resource = findMenuResource(lpMenuName);
     if (!resource)
         return nullptr;
     HMENU menu = newMenu();
@@ -249,7 +254,7 @@ BOOL AppendMenu(HMENU hMenu, UINT wFlags, uintptr_t wIDNewItem, LPCSTR lpNewItem
 }
 
 HICON LoadIcon(HINSTANCE, LPCSTR lpIconName) {
-    if (const char *const *image = FindIconResource(lpIconName))
+    if (const char *const *image = findIconResource(lpIconName))
         return reinterpret_cast<HICON>(const_cast<char **>(image));
     return lpIconName == IDI_APPLICATION ? reinterpret_cast<HICON>(1) : nullptr;
 }
@@ -268,4 +273,24 @@ FARPROC MakeProcInstance(FARPROC lpProc, HINSTANCE) {
 void FreeProcInstance(FARPROC lpProc) {
     if (lpProc)
         --procInstances;
+}
+
+LRESULT DispatchMessage(const MSG *lpMsg) {
+    if (!lpMsg || !lpMsg->hwnd)
+        return 0;
+    return SendMessage(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window *window = findWindow(hWnd);
+    if (!window)
+        return 0;
+    switch (window->kind) {
+    case WindowKind::TopLevel:
+        return window->proc(hWnd, message, wParam, lParam);
+    case WindowKind::Dialog:
+        return dialogWindowProc(*window, message, wParam, lParam);
+    default:
+        return controlWindowProc(*window, message, wParam, lParam);
+    }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frontend.h"
+#include "frontend/frontend.h"
 #include "window_model.h"
 #include "windows_internal.h"
 
@@ -200,7 +200,7 @@ LRESULT controlWindowProc(Window &control, UINT message, WPARAM wParam, LPARAM l
 using namespace platform;
 
 int DialogBox(HINSTANCE, LPCSTR lpTemplateName, HWND hWndParent, FARPROC lpDialogFunc) {
-    const DLGTEMPLATE *resource = FindDialogResource(lpTemplateName);
+    const DLGTEMPLATE *resource = findDialogResource(lpTemplateName);
     if (!resource || !lpDialogFunc)
         return -1;
     HWND handle = createDialog(*resource, hWndParent, reinterpret_cast<DLGPROC>(lpDialogFunc));

@@ -1,7 +1,5 @@
 // The front end for a machine with no display: nothing is shown, message
 // boxes and beeps go to standard error and are answered with OK.
-#include <unistd.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -41,18 +39,8 @@ private:
     bool awake_ = false;
 };
 
-std::unique_ptr<FrontEnd> current;
-
 } // namespace
 
 std::unique_ptr<FrontEnd> makeHeadlessFrontEnd() { return std::make_unique<HeadlessFrontEnd>(); }
-
-void setFrontEnd(std::unique_ptr<FrontEnd> frontEnd) { current = std::move(frontEnd); }
-
-FrontEnd &frontEnd() {
-    if (!current)
-        current = makeHeadlessFrontEnd();
-    return *current;
-}
 
 } // namespace platform

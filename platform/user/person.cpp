@@ -1,5 +1,5 @@
 // A person's actions become the messages a program would receive for them.
-#include "frontend.h"
+#include "frontend/frontend.h"
 #include "person.h"
 #include "window_model.h"
 

@@ -1,4 +1,4 @@
-#include "profile_file.h"
+#include "profile_text.h"
 
 #include <cctype>
 #include <string_view>

@@ -4,6 +4,7 @@
 // else a small window with the icon and the caption beneath it; either way
 // its menu is the window's system menu.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDatabase>
@@ -14,14 +15,13 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
-#include <cstdlib>
 #include <map>
 
-#include "desktop.h"
+#include "frontend/desktop.h"
 #include "desktop_widgets.h"
-#include "frontend.h"
-#include "person.h"
-#include "window_model.h"
+#include "frontend/frontend.h"
+#include "user/person.h"
+#include "user/window_model.h"
 
 namespace platform {
 namespace {
@@ -96,19 +96,13 @@ private:
     std::map<HWND, std::unique_ptr<DialogWidget>> dialogs_;
 };
 
-bool displayAnswers() {
-    auto set = [](const char *name) { return getenv(name) && *getenv(name); };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
-
 } // namespace
 
-// Decided before Qt is touched: without a display, constructing the
-// application would end the process.
-std::unique_ptr<FrontEnd> makeDesktopFrontEnd(int &argc, char **argv) {
-    if (!displayAnswers())
-        return nullptr;
-    return std::make_unique<DesktopFrontEnd>(argc, argv);
+} // namespace platform
+
+int vantrelDesktopProbe(int argc, char **argv) {
+    QGuiApplication probe(argc, argv);
+    return 0;
 }
 
-} // namespace platform
+platform::FrontEnd *vantrelDesktopFrontEnd(int &argc, char **argv) { return new platform::DesktopFrontEnd(argc, argv); }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "resources.h"
 #include "windows.h"
 
 namespace platform {
@@ -64,12 +63,21 @@ Menu *findMenu(HMENU handle);
 HWND mainWindow();
 HWND activeDialog();
 
+// The program's resources by name, or nullptr.
+const MENUTEMPLATE *findMenuResource(LPCSTR name);
+const DLGTEMPLATE *findDialogResource(LPCSTR name);
+const char *const *findIconResource(LPCSTR name);
+
 // The XPM lines of an icon handle from LoadIcon, or nullptr.
 const char *const *iconImage(HICON icon);
 
 // Any thread: no message waits in the program's queue, so everything the
 // person did so far has been dealt with.
 bool messageQueueEmpty();
+
+// Any thread: a signal asked the program to close. A front end then lets no
+// message box wait for the person.
+bool closeRequested();
 
 // Procedure instances made and not yet freed.
 int liveProcInstances();

@@ -32,6 +32,11 @@ public:
 void setFrontEnd(std::unique_ptr<FrontEnd> frontEnd);
 FrontEnd &frontEnd();
 
+// While WinMain runs: an exit() from anywhere (a toolkit whose display went
+// away) closes the main window in order and ends the process.
+void watchForUnexpectedExit();
+void stopWatchingForUnexpectedExit();
+
 // No display: message boxes and beeps go to standard error and answer OK.
 std::unique_ptr<FrontEnd> makeHeadlessFrontEnd();
 

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "dialog_units.h"
-#include "person.h"
-#include "window_model.h"
+#include "user/person.h"
+#include "user/window_model.h"
 
 namespace platform {
 namespace {

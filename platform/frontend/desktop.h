@@ -1,0 +1,28 @@
+// The desktop front end lives in a module of its own (Qt Widgets), which the
+// program loads only when it runs on a display that answers, so a headless
+// box never maps Qt.
+#pragma once
+
+#include <memory>
+
+#include "frontend.h"
+
+namespace platform {
+
+// The desktop front end when a display is named in the environment, answers,
+// and the module loads; otherwise nullptr, having said on standard error why
+// a named display is not used.
+std::unique_ptr<FrontEnd> loadDesktopFrontEnd(int &argc, char **argv);
+
+} // namespace platform
+
+// The module's entry points.
+extern "C" {
+// Whether Qt can start on the display the environment names. Run in a child
+// process of its own, which ends (or aborts, as Qt does) right after.
+typedef int (*DesktopProbe)(int argc, char **argv);
+int vantrelDesktopProbe(int argc, char **argv);
+// The front end; `argc` must outlive it.
+typedef platform::FrontEnd *(*DesktopFactory)(int &argc, char **argv);
+platform::FrontEnd *vantrelDesktopFrontEnd(int &argc, char **argv);
+}

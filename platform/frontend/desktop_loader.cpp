@@ -1,0 +1,125 @@
+// Finding, trying and loading the desktop module. Whether a display really
+// answers is asked of Qt itself, in a child process: Qt ends the process it
+// runs in when its display is gone, unreachable or unknown.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "desktop.h"
+
+namespace platform {
+namespace {
+
+constexpr const char *kModuleName = "vantrel-desktop.so";
+constexpr int kProbeSeconds = 10;
+
+std::string environment(const char *name) {
+    const char *value = getenv(name);
+    return value ? value : "";
+}
+
+bool displayNamed() {
+    return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||
+           !environment("QT_QPA_PLATFORM").empty();
+}
+
+std::string displayDescription() {
+    std::string text;
+    for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        if (!environment(name).empty())
+            text += std::string(text.empty() ? "" : ", ") + name + "=" + environment(name);
+    return text;
+}
+
+void say(const std::string &line) {
+    std::string text = "Vantrel: " + line + "\n";
+    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
+        // nowhere else to say it
+    }
+}
+
+// Beside the program, in the build as installed.
+std::string findModule() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "";
+    self[n] = '\0';
+    std::string directory(self);
+    directory.erase(directory.rfind('/'));
+    std::string module = directory + "/" + kModuleName;
+    return access(module.c_str(), R_OK) == 0 ? module : "";
+}
+
+bool waitBounded(pid_t child, int &status) {
+    for (int waited = 0; waited < kProbeSeconds * 100; ++waited) {
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return true;
+        if (done < 0)
+            return false;
+        timespec tick{0, 10 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
+bool qtStartsHere(const std::string &module, int argc, char **argv) {
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) {
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+        }
+        void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto probe = handle ? reinterpret_cast<DesktopProbe>(dlsym(handle, "vantrelDesktopProbe")) : nullptr;
+        _exit(probe && probe(argc, argv) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return waitBounded(child, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+std::unique_ptr<FrontEnd> loadDesktopFrontEnd(int &argc, char **argv) {
+    if (!displayNamed())
+        return nullptr;
+#ifdef VANTREL_WITHOUT_DESKTOP
+    return nullptr;
+#else
+    std::string module = findModule();
+    if (module.empty()) {
+        say(std::string("the desktop front end (") + kModuleName + ") is not installed; running headless");
+        return nullptr;
+    }
+    if (!qtStartsHere(module, argc, argv)) {
+        say("no desktop answers (" + displayDescription() + "); running headless");
+        return nullptr;
+    }
+    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto factory = handle ? reinterpret_cast<DesktopFactory>(dlsym(handle, "vantrelDesktopFrontEnd")) : nullptr;
+    if (!factory) {
+        const char *why = dlerror();
+        say(std::string("the desktop front end could not be loaded (") + (why ? why : "no entry point") +
+            "); running headless");
+        return nullptr;
+    }
+    // The module stays loaded for the rest of the process: Qt's own exit
+    // handlers live in it.
+    return std::unique_ptr<FrontEnd>(factory(argc, argv));
+#endif
+}
+
+} // namespace platform

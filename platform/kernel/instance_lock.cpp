@@ -1,0 +1,114 @@
+// The lock file is vantrel.lock in $XDG_RUNTIME_DIR and in a directory of our
+// own in the temporary directory ($TMPDIR, else /tmp); the lock is taken in both where both can be used, so a start
+// that finds only one of them usable (no runtime directory in its
+// environment, or something else at the lock's name) still meets a running
+// instance in the other.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "instance_lock.h"
+
+namespace platform {
+namespace {
+
+struct Place {
+    std::string directory;
+    std::string problem; // empty when the directory can be used
+};
+
+Place runtimePlace() {
+    const char *xdg = getenv("XDG_RUNTIME_DIR");
+    if (!xdg || !*xdg)
+        return {"", "XDG_RUNTIME_DIR is not set"};
+    struct stat info;
+    if (xdg[0] != '/' || stat(xdg, &info) != 0 || !S_ISDIR(info.st_mode))
+        return {xdg, std::string("the runtime directory ") + xdg + " does not exist"};
+    if (info.st_uid != getuid())
+        return {xdg, std::string("the runtime directory ") + xdg + " is not yours"};
+    return {xdg, ""};
+}
+
+// Ours alone: made by us with mode 0700, not a link, not another user's.
+Place privatePlace() {
+    const char *tmp = getenv("TMPDIR");
+    std::string directory = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/vantrel-" + std::to_string(getuid());
+    mkdir(directory.c_str(), 0700);
+    struct stat info;
+    if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {directory, directory + " is not a directory"};
+    if (info.st_uid != getuid())
+        return {directory, directory + " belongs to another user"};
+    if (info.st_mode & 077)
+        return {directory, directory + " is open to other users"};
+    return {directory, ""};
+}
+
+enum class Outcome { Held, HeldByAnother, Unusable };
+
+Outcome lockIn(const std::string &directory, std::string &problem) {
+    std::string path = directory + "/vantrel.lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = path + " cannot be a lock file (" +
+                  (fd < 0 ? (errno == ELOOP ? std::string("it is a link") : strerror(errno)) : "it is not a file") + ")";
+        if (fd >= 0)
+            close(fd);
+        return Outcome::Unusable;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        if (errno == EWOULDBLOCK)
+            return Outcome::HeldByAnother;
+        problem = path + " cannot be locked (" + strerror(errno) + ")";
+        return Outcome::Unusable;
+    }
+    return Outcome::Held; // the descriptor stays open: the lock lasts as long as we do
+}
+
+void say(const std::string &line) {
+    std::string text = "Vantrel: " + line + "\n";
+    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
+        // nowhere else to say it
+    }
+}
+
+} // namespace
+
+bool takeInstanceLock(bool &another) {
+    another = false;
+    bool held = false;
+    std::vector<std::string> problems;
+    for (const Place &place : {runtimePlace(), privatePlace()}) {
+        std::string problem = place.problem;
+        Outcome outcome = problem.empty() ? lockIn(place.directory, problem) : Outcome::Unusable;
+        held |= outcome == Outcome::Held;
+        another |= outcome == Outcome::HeldByAnother;
+        if (outcome == Outcome::Unusable)
+            problems.push_back(problem);
+    }
+    if (another)
+        return true;
+    std::string why;
+    for (const std::string &problem : problems)
+        why += (why.empty() ? "" : "; ") + problem;
+    if (!held) {
+        say("cannot make sure that only one Vantrel runs (" + why + "); not starting");
+        return false;
+    }
+    // Without a runtime directory (a cron job, a plain ssh login) the private
+    // one serves silently; anything else out of place is worth a line.
+    if (!why.empty() && why != "XDG_RUNTIME_DIR is not set")
+        say(why + "; the instance lock is held in the other place");
+    return true;
+}
+
+} // namespace platform
