@@ -4,7 +4,7 @@
 set -eu
 status=0
 check() { # library, expected names (sorted, space-separated)
-    actual=$(nm -D --defined-only -C "$1" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); sub(/\(.*/, ""); print }' \
+    actual=$(nm -D --defined-only -C "$1" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); sub(/\(.*/, ""); sub(/\[abi:cxx11\]/, ""); print }' \
         | sort -u | tr '\n' ' ' | sed 's/ $//')
     if [ "$actual" != "$2" ]; then
         echo "$(basename "$1") exports: $actual"
@@ -16,5 +16,5 @@ check() { # library, expected names (sorted, space-separated)
 }
 check "$1" "ADDSPLIT GETBELOW GETPATCH GETSPLITPOINT MIDIINPUTHANDLER SETOUTDEV WEP"
 check "$2" "midi::deliverShortMessage midi::installDriver midiInClose midiInGetDevCaps midiInGetErrorText midiInGetNumDevs midiInOpen midiInReset midiInStart midiInStop midiOutClose midiOutGetDevCaps midiOutGetErrorText midiOutGetNumDevs midiOutOpen midiOutShortMsg"
-check "$3" "GetPrivateProfileInt OutputDebugString WritePrivateProfileString platform::lockObjectContaining platform::profile::parseInt16 platform::profile::readValue platform::profile::writeValue platform::takeInstanceLock wsprintf"
+check "$3" "GetPrivateProfileInt OutputDebugString WritePrivateProfileString platform::lockObjectContaining platform::profile::configDirectory platform::profile::parseInt16 platform::profile::profilePath platform::profile::readFile platform::profile::readSection platform::profile::readValue platform::profile::updateFile platform::profile::writeValue platform::takeInstanceLock wsprintf"
 exit $status

@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "kernel/profile_file.h"
 #include "kernel/profile_text.h"
 #include "program.h"
 #include "windows.h"
@@ -92,6 +95,23 @@ TEST(Profile, WritingChangesOnlyItsOwnLine) {
     }
 }
 
+TEST(Profile, AValueWrittenOverKeepsTheRestOfItsLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"OutputDevice=2 ; the synth", "OutputDevice=14 ; the synth"},
+        {"OutputDevice = 2\t;the synth ; really", "OutputDevice = 14\t;the synth ; really"},
+        {"OutputDevice=;nothing yet", "OutputDevice=14;nothing yet"},
+        {"OutputDevice= ; nothing yet", "OutputDevice=14 ; nothing yet"},
+        {"OutputDevice=2", "OutputDevice=14"},
+    };
+    for (const auto &[before, after] : cases) {
+        std::string ini = freshSettings("[MIDI Setup]\n" + before + "\nInputDevice=1 ; keys\n");
+        EXPECT_EQ(readInt("MIDI Setup", "InputDevice"), 1u);
+        EXPECT_TRUE(WritePrivateProfileString("MIDI Setup", "OutputDevice", "14", "vantrel.ini"));
+        EXPECT_EQ(readFileText(ini), "[MIDI Setup]\n" + after + "\nInputDevice=1 ; keys\n") << before;
+        EXPECT_EQ(readInt("MIDI Setup", "OutputDevice"), 14u);
+    }
+}
+
 TEST(Profile, AFileEndingWithoutALineBreakGetsOneBeforeTheNewLine) {
     const std::pair<std::string, std::string> cases[] = {
         {"[MIDI Setup]\nInputDevice=1", "[MIDI Setup]\nInputDevice=1\nOutputDevice=2\n"},
@@ -136,6 +156,102 @@ TEST(Profile, NegativeValuesReadBackAsTheirSixteenBits) {
     EXPECT_EQ(readInt("Split Setup", "SplitPoint0"), 40000u);
     EXPECT_EQ(parseInt16("+12"), 12);
     EXPECT_EQ(parseInt16("-0"), 0);
+}
+
+// What the settings file's name may lead to, what reading it gives, and what
+// a write does to every file involved.
+TEST(Profile, ReadingAndWritingFollowOnlyToRegularFilesTheUserMayWrite) {
+    const std::string settings = "[MIDI Setup]\nInputDevice=3\n";
+    struct TargetCase {
+        const char *what;
+        std::function<void(const std::string &ini, const std::string &elsewhere)> make;
+        UINT reads;                // InputDevice, default 7
+        bool writes;               // OutputDevice=2 is stored
+        std::string fileAfterward; // the regular file involved, if any ("" for none)
+    } cases[] = {
+        {"a link to a character device", [](auto &ini, auto &) { symlink("/dev/null", ini.c_str()); }, 7, false, ""},
+        {"a link to /dev/zero", [](auto &ini, auto &) { symlink("/dev/zero", ini.c_str()); }, 7, false, ""},
+        {"a link to a FIFO",
+         [](auto &ini, auto &elsewhere) {
+             mkfifo((elsewhere + ".fifo").c_str(), 0600);
+             symlink((elsewhere + ".fifo").c_str(), ini.c_str());
+         },
+         7, false, ""},
+        {"a FIFO", [](auto &ini, auto &) { mkfifo(ini.c_str(), 0600); }, 7, false, ""},
+        {"a dangling link", [](auto &ini, auto &elsewhere) { symlink(elsewhere.c_str(), ini.c_str()); }, 7, false, ""},
+        {"a link to a file elsewhere",
+         [&](auto &ini, auto &elsewhere) {
+             std::ofstream(elsewhere) << settings;
+             symlink(elsewhere.c_str(), ini.c_str());
+         },
+         3, true, settings + "OutputDevice=2\n"},
+        {"a read-only file",
+         [&](auto &ini, auto &) {
+             std::ofstream(ini) << settings;
+             chmod(ini.c_str(), 0444);
+         },
+         3, false, settings},
+        {"a file over the size limit",
+         [&](auto &ini, auto &) { std::ofstream(ini) << settings << std::string(platform::profile::kLargestFile, '\n'); },
+         7, false, settings + std::string(platform::profile::kLargestFile, '\n')},
+        {"a file with a byte order mark",
+         [&](auto &ini, auto &) { std::ofstream(ini) << "\xEF\xBB\xBF" << settings; },
+         3, true, "\xEF\xBB\xBF" + settings + "OutputDevice=2\n"},
+    };
+    for (const TargetCase &c : cases) {
+        std::string ini = freshSettings("", false);
+        std::string elsewhere = testing::TempDir() + "vantrel-elsewhere-" + std::to_string(getpid());
+        unlink(elsewhere.c_str());
+        unlink((elsewhere + ".fifo").c_str());
+        c.make(ini, elsewhere);
+        struct stat before;
+        lstat(ini.c_str(), &before);
+        EXPECT_EQ(readInt("MIDI Setup", "InputDevice"), c.reads) << c.what;
+        EXPECT_EQ(WritePrivateProfileString("MIDI Setup", "OutputDevice", "2", "vantrel.ini"), c.writes) << c.what;
+        struct stat after;
+        ASSERT_EQ(lstat(ini.c_str(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << c.what << ": the name changed its kind";
+        bool linked = S_ISLNK(before.st_mode);
+        std::string regular = linked ? elsewhere : ini;
+        struct stat file;
+        if (c.fileAfterward.empty()) {
+            if (linked) {
+                bool appeared = stat(elsewhere.c_str(), &file) == 0 && S_ISREG(file.st_mode);
+                EXPECT_FALSE(appeared) << c.what << ": a file appeared";
+            }
+        } else {
+            EXPECT_EQ(readFileText(regular), c.fileAfterward) << c.what;
+        }
+        if (std::string(c.what) == "a read-only file") {
+            stat(ini.c_str(), &file);
+            EXPECT_EQ(file.st_mode & 0777, 0444u);
+        }
+        chmod(ini.c_str(), 0644);
+        unlink(elsewhere.c_str());
+        unlink((elsewhere + ".fifo").c_str());
+    }
+}
+
+TEST(Profile, AReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    std::string ini = freshSettings("[MIDI Setup]\nInputDevice=3\n");
+    ASSERT_EQ(chown(ini.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(WritePrivateProfileString("MIDI Setup", "OutputDevice", "2", "vantrel.ini"));
+    struct stat info;
+    stat(ini.c_str(), &info);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(readFileText(ini), "[MIDI Setup]\nInputDevice=3\nOutputDevice=2\n");
+}
+
+TEST(Profile, ReadingMakesNoDirectory) {
+    std::string ini = freshSettings("", false);
+    std::string dir = ini.substr(0, ini.rfind('/')) + "/not/yet";
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    EXPECT_EQ(readInt("MIDI Setup", "InputDevice"), 7u);
+    struct stat info;
+    EXPECT_NE(stat(dir.c_str(), &info), 0);
 }
 
 TEST(Profile, AnUnreadableFileIsNeverReplaced) {

@@ -1,23 +1,36 @@
-// GetPrivateProfileInt and WritePrivateProfileString on real files. A name
-// without a directory lives in the user's configuration directory. A write
+// GetPrivateProfileInt and WritePrivateProfileString on real files. A write
 // replaces the file atomically: a crash leaves the old file or the new one.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <pwd.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <optional>
-#include <string>
+#include <mutex>
+#include <set>
 
+#include "profile_file.h"
 #include "profile_text.h"
 #include "windows.h"
 
+namespace platform::profile {
 namespace {
+
+// Each problem with a file is said once per process, however often the
+// program reads or writes it.
+void sayOnce(const std::string &path, const std::string &problem) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard lock(mutex);
+    if (said.insert(path + "\n" + problem).second)
+        OutputDebugString(("Vantrel: " + path + " " + problem + "\n").c_str());
+}
 
 void makeDirectories(const std::string &path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -25,53 +38,50 @@ void makeDirectories(const std::string &path) {
     mkdir(path.c_str(), 0700);
 }
 
-std::string configDirectory() {
-    const char *xdg = getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char *home = getenv("HOME");
-    if (!home || !*home) {
-        const passwd *user = getpwuid(getuid());
-        home = user ? user->pw_dir : "/tmp";
-    }
-    return std::string(home) + "/.config";
+std::string directoryOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string profilePath(LPCSTR fileName) {
-    std::string name = fileName;
-    if (name.find('/') != std::string::npos)
-        return name;
-    std::string directory = configDirectory();
-    makeDirectories(directory);
-    return directory + "/" + name;
-}
-
-// The file a link points to is the one to change, so the link stays.
-std::string resolveLink(const std::string &path) {
-    char resolved[PATH_MAX];
+// Reads an open regular file of at most kLargestFile bytes.
+std::optional<std::string> readOpen(int fd, const std::string &path) {
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && realpath(path.c_str(), resolved))
-        return resolved;
-    return path;
-}
-
-std::optional<std::string> readFile(const std::string &path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fstat(fd, &info) != 0) {
+        sayOnce(path, std::string("cannot be read (") + strerror(errno) + "); its settings are not used");
         return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        sayOnce(path, "is not a regular file; its settings are not used");
+        return std::nullopt;
+    }
+    if (size_t(info.st_size) > kLargestFile) {
+        sayOnce(path, "is larger than " + std::to_string(kLargestFile / 1024) +
+                          " kB, which no settings file is; its settings are not used, nor is it changed");
+        return std::nullopt;
+    }
     std::string text;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+    text.resize(size_t(info.st_size) + 1);
+    size_t done = 0;
+    for (;;) {
+        ssize_t n = read(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            close(fd);
+            sayOnce(path, std::string("cannot be read (") + strerror(errno) + "); its settings are not used");
             return std::nullopt;
         }
-        text.append(buffer, size_t(n));
+        if (n == 0)
+            break;
+        done += size_t(n);
+        if (done == text.size()) { // it grew while being read
+            if (text.size() > kLargestFile) {
+                sayOnce(path, "grows while it is read; its settings are not used");
+                return std::nullopt;
+            }
+            text.resize(std::min(text.size() * 2, kLargestFile + 1));
+        }
     }
-    close(fd);
+    text.resize(done);
     return text;
 }
 
@@ -110,20 +120,59 @@ void removeAbandonedTemporaries(const std::string &directory, const std::string 
     closedir(listing);
 }
 
-bool replaceAtomically(const std::string &path, const std::string &text) {
-    size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+// The file a write changes: the name itself, or the regular file a link
+// leads to. Empty (and said why) when the write must not happen. `existing`
+// tells whether there is a file to replace, and its status.
+std::string writeTarget(const std::string &path, bool &existing, struct stat &info) {
+    existing = false;
+    if (lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return path;
+        sayOnce(path, std::string("cannot be looked at (") + strerror(errno) + "); settings are not saved");
+        return "";
+    }
+    std::string target = path;
+    if (S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(path.c_str(), resolved) || stat(resolved, &info) != 0) {
+            sayOnce(path, "is a link that leads nowhere; settings are not saved");
+            return "";
+        }
+        target = resolved;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        sayOnce(path, target == path ? "is not a regular file; settings are not saved"
+                                     : "is a link to " + target + ", which is not a regular file; settings are not saved");
+        return "";
+    }
+    // Root may write anything: a file without a write bit is still the
+    // user's word that it stays as it is.
+    bool writable = geteuid() == 0 ? (info.st_mode & 0222) != 0 : access(target.c_str(), W_OK) == 0;
+    if (!writable) {
+        sayOnce(target, "is read-only; settings are not saved");
+        return "";
+    }
+    existing = true;
+    return target;
+}
+
+bool replaceAtomically(const std::string &path, const std::string &text, bool existing, const struct stat &info) {
+    std::string directory = directoryOf(path);
+    std::string file = path.substr(path.rfind('/') + 1);
     removeAbandonedTemporaries(directory, file);
     std::string temporary = temporaryName(directory, file, long(getpid()));
     unlink(temporary.c_str());
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    struct stat info;
     mode_t mode;
-    if (stat(path.c_str(), &info) == 0) {
+    if (existing) {
         mode = info.st_mode & 07777;
+        if (fchown(fd, info.st_uid, info.st_gid) != 0 && geteuid() == 0) {
+            close(fd);
+            unlink(temporary.c_str());
+            return false;
+        }
     } else {
         mode_t mask = umask(0);
         umask(mask);
@@ -143,7 +192,84 @@ bool replaceAtomically(const std::string &path, const std::string &text) {
     return true;
 }
 
+// Writers of one directory take turns: the lock is on the directory itself,
+// so it leaves no file behind.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(const std::string &directory)
+        : fd_(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~DirectoryLock() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    DirectoryLock(const DirectoryLock &) = delete;
+    DirectoryLock &operator=(const DirectoryLock &) = delete;
+
+private:
+    int fd_;
+};
+
 } // namespace
+
+std::string configDirectory() {
+    const char *xdg = getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char *home = getenv("HOME");
+    if (!home || !*home) {
+        const passwd *user = getpwuid(getuid());
+        home = user ? user->pw_dir : "/tmp";
+    }
+    return std::string(home) + "/.config";
+}
+
+std::string profilePath(const std::string &fileName) {
+    if (fileName.find('/') != std::string::npos)
+        return fileName;
+    return configDirectory() + "/" + fileName;
+}
+
+std::optional<std::string> readFile(const std::string &path) {
+    // Without blocking: a FIFO in the file's place must not stop the program.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::string();
+        sayOnce(path, std::string("cannot be read (") + strerror(errno) + "); its settings are not used");
+        return std::nullopt;
+    }
+    std::optional<std::string> text = readOpen(fd, path);
+    close(fd);
+    return text;
+}
+
+bool updateFile(const std::string &path, const std::function<std::string(const std::string &)> &change) {
+    makeDirectories(directoryOf(path));
+    bool existing;
+    struct stat info;
+    std::string target = writeTarget(path, existing, info);
+    if (target.empty())
+        return false;
+    DirectoryLock lock(directoryOf(target));
+    target = writeTarget(path, existing, info); // as it is now that others wait
+    if (target.empty())
+        return false;
+    std::optional<std::string> old = existing ? readFile(target) : std::string();
+    if (!old)
+        return false; // never replace a file that could not be read
+    std::string text = change(*old);
+    if (existing && text == *old)
+        return true;
+    return replaceAtomically(target, text, existing, info);
+}
+
+} // namespace platform::profile
+
+using namespace platform::profile;
 
 UINT GetPrivateProfileInt(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCSTR lpFileName) {
     if (!lpAppName || !lpKeyName || !lpFileName)
@@ -151,21 +277,15 @@ UINT GetPrivateProfileInt(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCS
     std::optional<std::string> text = readFile(profilePath(lpFileName));
     if (!text)
         return UINT(nDefault);
-    std::optional<std::string> value = platform::profile::readValue(*text, lpAppName, lpKeyName);
-    return value ? platform::profile::parseInt16(*value) : UINT(nDefault);
+    std::optional<std::string> value = readValue(*text, lpAppName, lpKeyName);
+    return value ? parseInt16(*value) : UINT(nDefault);
 }
 
 BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
     if (!lpAppName || !lpFileName)
         return FALSE;
-    std::string path = resolveLink(profilePath(lpFileName));
-    std::optional<std::string> old = readFile(path);
-    if (!old && errno != ENOENT)
-        return FALSE; // never replace a file that could not be read
-    std::string key = lpKeyName ? lpKeyName : "", value = lpString ? lpString : "";
-    std::string text = platform::profile::writeValue(old.value_or(""), lpAppName, lpKeyName ? &key : nullptr,
-                                                     lpString ? &value : nullptr);
-    if (old && text == *old)
-        return TRUE;
-    return replaceAtomically(path, text);
+    std::string section = lpAppName, key = lpKeyName ? lpKeyName : "", value = lpString ? lpString : "";
+    return updateFile(profilePath(lpFileName), [&](const std::string &old) {
+        return writeValue(old, section, lpKeyName ? &key : nullptr, lpString ? &value : nullptr);
+    });
 }

@@ -1,11 +1,11 @@
 #include "profile_text.h"
 
 #include <cctype>
-#include <string_view>
-#include <vector>
 
 namespace platform::profile {
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Line {
     size_t begin; // first byte
@@ -13,25 +13,38 @@ struct Line {
     size_t next;  // first byte of the next line
 };
 
-std::vector<Line> splitLines(const std::string &text) {
-    std::vector<Line> lines;
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t newline = text.find('\n', begin);
-        size_t next = newline == std::string::npos ? text.size() : newline + 1;
-        size_t end = newline == std::string::npos ? text.size() : newline;
-        if (end > begin && text[end - 1] == '\r')
-            --end;
-        lines.push_back({begin, end, next});
-        begin = next;
+// The lines of a text, one at a time: nothing is kept that grows with it.
+class LineScanner {
+public:
+    explicit LineScanner(std::string_view text)
+        : text_(text), at_(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0) {}
+
+    bool next(Line &line) {
+        if (at_ >= text_.size())
+            return false;
+        size_t newline = text_.find('\n', at_);
+        line.begin = at_;
+        line.end = newline == std::string_view::npos ? text_.size() : newline;
+        line.next = newline == std::string_view::npos ? text_.size() : newline + 1;
+        if (line.end > line.begin && text_[line.end - 1] == '\r')
+            --line.end;
+        at_ = line.next;
+        return true;
     }
-    return lines;
-}
+
+    std::string_view textOf(const Line &line) const { return text_.substr(line.begin, line.end - line.begin); }
+
+private:
+    std::string_view text_;
+    size_t at_;
+};
+
+bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)); }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+    while (!s.empty() && blank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+    while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -43,10 +56,6 @@ bool sameName(std::string_view a, std::string_view b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
-}
-
-std::string_view lineText(const std::string &text, const Line &line) {
-    return std::string_view(text).substr(line.begin, line.end - line.begin);
 }
 
 // A section header's name, or nothing for any other line.
@@ -71,103 +80,149 @@ std::optional<std::string_view> keyName(std::string_view line) {
     return trim(line.substr(0, equals));
 }
 
+// Where a value line's value lies: after '=' and its spaces, up to the spaces
+// before a comment or the end. An empty value lies right after '='.
+std::pair<size_t, size_t> valueSpan(std::string_view line) {
+    size_t equals = line.find('=');
+    size_t start = equals + 1;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    size_t end = line.find(';', start);
+    if (end == std::string_view::npos)
+        end = line.size();
+    while (end > start && blank(line[end - 1]))
+        --end;
+    if (end == start)
+        start = end = equals + 1;
+    return {start, end};
+}
+
+std::string_view valueOf(std::string_view line) {
+    auto [start, end] = valueSpan(line);
+    return line.substr(start, end - start);
+}
+
 struct Location {
-    std::optional<size_t> header;  // the section's header line
-    size_t sectionEnd = 0;         // one past its last line
-    size_t lastFilled = 0;         // its last line that is not blank
-    std::optional<size_t> keyLine; // the key's line in it
+    std::optional<Line> header;  // the section's header line
+    std::optional<Line> next;    // the header of the section after it
+    std::optional<Line> filled;  // its last line that is not blank
+    std::optional<Line> keyLine; // the key's line in it
 };
 
-Location locate(const std::string &text, const std::vector<Line> &lines, std::string_view section,
-                const std::string *key) {
+// One pass, which stops at the key or at the section's end.
+Location locate(std::string_view text, std::string_view section, const std::string_view *key) {
     Location where;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lineText(text, lines[i]);
-        std::optional<std::string_view> name = sectionName(line);
+    LineScanner lines(text);
+    Line line;
+    while (lines.next(line)) {
+        std::string_view content = lines.textOf(line);
+        std::optional<std::string_view> name = sectionName(content);
         if (where.header) {
             if (name) {
-                where.sectionEnd = i;
+                where.next = line;
                 return where;
             }
-            if (!trim(line).empty())
-                where.lastFilled = i;
-            std::optional<std::string_view> k = keyName(line);
-            if (key && !where.keyLine && k && sameName(*k, *key))
-                where.keyLine = i;
+            if (!trim(content).empty())
+                where.filled = line;
+            std::optional<std::string_view> k = keyName(content);
+            if (key && k && sameName(*k, *key)) {
+                where.keyLine = line;
+                return where;
+            }
         } else if (name && sameName(*name, section)) {
-            where.header = i;
-            where.lastFilled = i;
+            where.header = line;
+            where.filled = line;
         }
     }
-    where.sectionEnd = lines.size();
     return where;
 }
 
-std::string lineBreakOf(const std::string &text) {
+std::string lineBreakOf(std::string_view text) {
     size_t newline = text.find('\n');
-    return newline != std::string::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+    return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
 }
 
 // A file may end without a line break, or with a carriage return alone:
 // finish its last line before another is added.
-void endLine(std::string &text, const std::string &lineBreak) {
-    if (text.empty() || text.back() == '\n')
+void endLine(std::string &text, size_t bodyStart, const std::string &lineBreak) {
+    if (text.size() == bodyStart || text.back() == '\n')
         return;
     text += text.back() == '\r' ? "\n" : lineBreak;
 }
 
 } // namespace
 
-std::optional<std::string> readValue(const std::string &text, const std::string &section, const std::string &key) {
-    std::vector<Line> lines = splitLines(text);
-    Location where = locate(text, lines, section, &key);
+std::optional<std::string> readValue(std::string_view text, std::string_view section, std::string_view key) {
+    Location where = locate(text, section, &key);
     if (!where.keyLine)
         return std::nullopt;
-    std::string_view line = lineText(text, lines[*where.keyLine]);
-    return std::string(trim(line.substr(line.find('=') + 1)));
+    LineScanner lines(text);
+    return std::string(trim(valueOf(lines.textOf(*where.keyLine))));
+}
+
+std::vector<std::pair<std::string, std::string>> readSection(std::string_view text, std::string_view section) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    LineScanner lines(text);
+    Line line;
+    bool inside = false;
+    while (lines.next(line)) {
+        std::string_view content = lines.textOf(line);
+        if (std::optional<std::string_view> name = sectionName(content)) {
+            if (inside)
+                break;
+            inside = sameName(*name, section);
+            continue;
+        }
+        std::optional<std::string_view> key = inside ? keyName(content) : std::nullopt;
+        if (!key)
+            continue;
+        bool seen = false;
+        for (const auto &entry : entries)
+            seen = seen || sameName(entry.first, *key);
+        if (!seen)
+            entries.emplace_back(std::string(*key), std::string(trim(valueOf(content))));
+    }
+    return entries;
 }
 
 std::string writeValue(const std::string &text, const std::string &section, const std::string *key,
                        const std::string *value) {
-    std::vector<Line> lines = splitLines(text);
-    Location where = locate(text, lines, section, key);
+    std::string_view keyView = key ? std::string_view(*key) : std::string_view();
+    Location where = locate(text, section, key ? &keyView : nullptr);
     std::string lineBreak = lineBreakOf(text);
+    size_t bodyStart = std::string_view(text).substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
 
     if (!key) { // remove the whole section
         if (!where.header)
             return text;
-        size_t from = lines[*where.header].begin;
-        size_t to = where.sectionEnd < lines.size() ? lines[where.sectionEnd].begin : text.size();
-        return text.substr(0, from) + text.substr(to);
+        size_t to = where.next ? where.next->begin : text.size();
+        return text.substr(0, where.header->begin) + text.substr(to);
     }
     if (where.keyLine) {
-        const Line &line = lines[*where.keyLine];
+        const Line &line = *where.keyLine;
         if (!value)
             return text.substr(0, line.begin) + text.substr(line.next);
-        // Only the value changes: the key, its spacing and the line break stay.
-        std::string_view old = lineText(text, line);
-        size_t valueStart = old.find('=') + 1;
-        while (valueStart < old.size() && (old[valueStart] == ' ' || old[valueStart] == '\t'))
-            ++valueStart;
-        return text.substr(0, line.begin + valueStart) + *value + text.substr(line.end);
+        // Only the value changes: the key, its spacing, the comment and the
+        // line break stay.
+        auto [start, end] = valueSpan(std::string_view(text).substr(line.begin, line.end - line.begin));
+        return text.substr(0, line.begin + start) + *value + text.substr(line.begin + end);
     }
     if (!value)
         return text;
     std::string entry = *key + "=" + *value;
     if (where.header) {
-        const Line &after = lines[where.lastFilled];
-        std::string head = text.substr(0, after.next);
-        endLine(head, lineBreak);
-        return head + entry + lineBreak + text.substr(after.next);
+        std::string head = text.substr(0, where.filled->next);
+        endLine(head, bodyStart, lineBreak);
+        return head + entry + lineBreak + text.substr(where.filled->next);
     }
     std::string result = text;
-    endLine(result, lineBreak);
-    if (!result.empty())
+    endLine(result, bodyStart, lineBreak);
+    if (result.size() > bodyStart)
         result += lineBreak;
     return result + "[" + section + "]" + lineBreak + entry + lineBreak;
 }
 
-unsigned short parseInt16(const std::string &value) {
+unsigned short parseInt16(std::string_view value) {
     size_t i = 0;
     bool negative = false;
     if (i < value.size() && (value[i] == '-' || value[i] == '+'))

@@ -1,22 +1,37 @@
-// Private profile files ("name.ini"): reading a value and changing one line,
-// on the text of the file. Kept apart from the file system for testing.
+// Private profile files ("name.ini"): reading values and changing lines, on
+// the text of the file. Kept apart from the file system for testing.
+//
+// A line "[name]" opens a section; "key = value" lines below it hold values;
+// lines starting with ';' are comments, and so is the rest of a value line
+// from its first ';' on. Names compare without regard to case; spaces around
+// names and values do not count. A UTF-8 byte order mark at the start of the
+// text is not part of its first line.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform::profile {
 
 // The value of `key` in the first section named `section`, trimmed, or none.
-std::optional<std::string> readValue(const std::string &text, const std::string &section, const std::string &key);
+std::optional<std::string> readValue(std::string_view text, std::string_view section, std::string_view key);
+
+// The keys and values of the first section named `section`, in file order
+// (a key that occurs twice counts once, as reading it gives the first).
+std::vector<std::pair<std::string, std::string>> readSection(std::string_view text, std::string_view section);
 
 // The text with `key` in `section` set to `value` (nullptr removes the key,
-// and a null key removes the section). Every other line keeps its bytes.
+// and a null key removes the section). Every other line keeps its bytes; a
+// value written over keeps the rest of its line, its comment and the spacing
+// before it.
 std::string writeValue(const std::string &text, const std::string &section, const std::string *key,
                        const std::string *value);
 
 // An optional sign and the leading digits, as a 16-bit value (wrapping), so
 // "-25536" reads as 40000. No digits read as 0.
-unsigned short parseInt16(const std::string &value);
+unsigned short parseInt16(std::string_view value);
 
 } // namespace platform::profile

@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     if (readValue(written, section, key) != value)
         std::abort();
 
-    // The old lines, but for the key's own, are all still there in order.
+    // The old lines, but for the key's own, are all still there in order;
+    // the key's own keeps what it had before its value, and its comment with
+    // the spacing before it.
     std::vector<std::string> before = lines(text), after = lines(written);
     size_t j = 0, skipped = 0;
     for (const std::string &line : before) {
@@ -68,6 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
             ++j;
         if (j == after.size()) {
             if (++skipped > 1)
+                std::abort();
+            size_t equals = line.find('=');
+            if (equals == std::string::npos)
+                std::abort();
+            size_t semicolon = line.find(';', equals + 1), keep = line.size();
+            if (semicolon != std::string::npos) {
+                keep = semicolon;
+                while (keep > equals + 1 && (line[keep - 1] == ' ' || line[keep - 1] == '\t'))
+                    --keep;
+            }
+            std::string head = line.substr(0, equals + 1), tail = line.substr(keep);
+            bool kept = false;
+            for (const std::string &now : after)
+                kept = kept || (now.size() >= head.size() + tail.size() && now.compare(0, head.size(), head) == 0 &&
+                                now.compare(now.size() - tail.size(), tail.size(), tail) == 0 &&
+                                now.find(value, head.size()) != std::string::npos);
+            if (!kept)
                 std::abort();
             j = 0;
             continue;
