@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "frontend/desktop/dialog_units.h"
 #include "frontend/frontend.h"
 #include "user/person.h"
+#include "user/windows_internal.h"
 #include "program.h"
 #include "vantrel.h"
 #include "virtual_midi.h"
@@ -212,6 +214,145 @@ TEST_F(Desktop, SplitMapTypingAndEnter) {
     std::string file = readFileText(ini);
     EXPECT_NE(file.find("SplitPoint0=60"), std::string::npos);
     EXPECT_NE(file.find("ChannelBelow0=2"), std::string::npos);
+}
+
+// Text as it reaches a field from the keyboard through the desktop's input
+// method (on X, even a plain key press comes as an input method's commit).
+void typeThroughInputMethod(QWidget *field, const QString &text) {
+    for (QChar c : text) {
+        QInputMethodEvent commit;
+        commit.setCommitString(c);
+        QApplication::sendEvent(field, &commit);
+    }
+}
+
+// Keys as a person types them into a split point field holding "0".
+TEST_F(Desktop, TypingIntoAFieldEditsItWhereTheCaretIs) {
+    struct TypingCase {
+        const char *what;
+        std::function<void(QLineEdit *)> keys;
+        const char *stored;
+    } cases[] = {
+        {"select all, then 123", [](QLineEdit *e) { QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier); QTest::keyClicks(e, "123"); }, "123"},
+        {"End, then 12", [](QLineEdit *e) { QTest::keyClick(e, Qt::Key_End); QTest::keyClicks(e, "12"); }, "12"},
+        {"select all, then 123 through the input method",
+         [](QLineEdit *e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             typeThroughInputMethod(e, "123");
+         },
+         "123"},
+        {"End, 45 through the input method, Backspace, 6",
+         [](QLineEdit *e) {
+             QTest::keyClick(e, Qt::Key_End);
+             typeThroughInputMethod(e, "45");
+             QTest::keyClick(e, Qt::Key_Backspace);
+             typeThroughInputMethod(e, "6");
+         },
+         "46"},
+        {"Delete, then 45", [](QLineEdit *e) { QTest::keyClick(e, Qt::Key_Delete); QTest::keyClicks(e, "45"); }, "45"},
+        {"End, 59, Backspace twice, 7",
+         [](QLineEdit *e) {
+             QTest::keyClick(e, Qt::Key_End);
+             QTest::keyClicks(e, "59");
+             QTest::keyClick(e, Qt::Key_Backspace);
+             QTest::keyClick(e, Qt::Key_Backspace);
+             QTest::keyClicks(e, "7");
+         },
+         "7"},
+        {"End, 5, Home, 6", [](QLineEdit *e) { QTest::keyClick(e, Qt::Key_End); QTest::keyClicks(e, "5"); QTest::keyClick(e, Qt::Key_Home); QTest::keyClicks(e, "6"); }, "605"},
+    };
+    for (const TypingCase &c : cases) {
+        ini = freshSettings("");
+        AddSplit(1, 0, 1); // the field shows "0" again
+        QString shown;
+        runDesktop({[] { choose({"M&IDI", "&Split Map..."}); },
+                    [&] {
+                        auto *split = item<QLineEdit>("SplitSet", 240);
+                        ASSERT_NE(split, nullptr);
+                        ASSERT_TRUE(QTest::qWaitForWindowActive(topLevel("SplitSet")));
+                        QTest::qWait(20);
+                        c.keys(split);
+                        QTest::qWait(20);
+                        shown = split->text();
+                        QTest::keyClick(split, Qt::Key_Return);
+                    }});
+        std::string line = "SplitPoint0=" + std::string(c.stored) + "\n";
+        EXPECT_NE(readFileText(ini).find(line), std::string::npos) << c.what << ": the field showed " << shown.toStdString();
+    }
+}
+
+TEST_F(Desktop, TheSelectionTheProgramSetsShowsWhenItSetsIt) {
+    ini = freshSettings("");
+    runDesktop({[] { choose({"M&IDI", "&Split Map..."}); },
+                [] {
+                    auto *split = item<QLineEdit>("SplitSet", 240);
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(topLevel("SplitSet")));
+                    QTest::qWait(20);
+                    QTest::keyClick(split, Qt::Key_End);
+                    QTest::keyClicks(split, "12");
+                    EXPECT_EQ(split->cursorPosition(), 3);
+                    // The program sets the text and then a selection of its own.
+                    SendDlgItemMessage(openDialog(), 240, WM_SETTEXT, 0, (LPARAM) "64");
+                    EXPECT_EQ(split->text(), "64");
+                    EXPECT_EQ(split->cursorPosition(), 0);
+                    SendDlgItemMessage(openDialog(), 240, EM_SETSEL, 0, MAKELONG(1, 2));
+                    EXPECT_EQ(split->selectedText(), "4");
+                    QTest::keyClicks(split, "9");
+                    EXPECT_EQ(split->text(), "69");
+                    QTest::keyClick(split, Qt::Key_Escape);
+                }});
+}
+
+TEST_F(Desktop, AListsFieldShowsExactlyWhatWasTyped) {
+    ini = freshSettings("[MIDI Setup]\nInputDevice=1\n");
+    QString shown;
+    runDesktop({[] { choose({"M&IDI", "&Configure..."}); },
+                [&] {
+                    auto *input = item<QComboBox>("MidiConfig", 109);
+                    input->lineEdit()->selectAll();
+                    typeThroughInputMethod(input->lineEdit(), "Key");
+                    QTest::qWait(20);
+                    shown = input->lineEdit()->text();
+                    EXPECT_EQ(input->lineEdit()->cursorPosition(), 3);
+                    QTest::keyClick(input->lineEdit(), Qt::Key_Home);
+                    QTest::keyClicks(input->lineEdit(), "A ");
+                    EXPECT_EQ(input->lineEdit()->text(), "A Key");
+                    QTest::keyClick(input->lineEdit(), Qt::Key_Escape);
+                }});
+    EXPECT_EQ(shown, "Key");
+}
+
+TEST_F(Desktop, EveryWindowCarriesTheIconAndTheErrorBoxAWarning) {
+    ini = freshSettings("[MIDI Setup]\nOutputDevice=5\n");
+    bool warning = false, boxIcon = false, dialogIcon = false;
+    runDesktop({[&] {
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                            warning = box->icon() == QMessageBox::Warning;
+                            boxIcon = !box->windowIcon().isNull();
+                            box->button(QMessageBox::Ok)->click();
+                        }
+                },
+                [] { choose({"A&bout..."}); },
+                [&] {
+                    dialogIcon = !topLevel("AboutBox")->windowIcon().isNull();
+                    QTest::keyClick(item<QPushButton>("AboutBox", 1), Qt::Key_Return);
+                }});
+    EXPECT_TRUE(warning);
+    EXPECT_TRUE(boxIcon);
+    EXPECT_TRUE(dialogIcon);
+}
+
+TEST_F(Desktop, ACloseAskedForWhileABoxIsUpAnswersTheBox) {
+    ini = freshSettings("[MIDI Setup]\nOutputDevice=5\n");
+    bool boxWasUp = false;
+    runDesktop({[&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            boxWasUp |= qobject_cast<QMessageBox *>(w) && w->isVisible();
+        platform::requestMainWindowClose(); // as a signal's thread does
+    }});
+    EXPECT_TRUE(boxWasUp);
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(Desktop, EscapeAndTheTitleBarCloseCancelSplitMapButNotAbout) {

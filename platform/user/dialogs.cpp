@@ -149,6 +149,7 @@ LRESULT controlWindowProc(Window &control, UINT message, WPARAM wParam, LPARAM l
         control.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
         if (control.kind == WindowKind::ComboBox)
             control.selection = -1;
+        control.selectionStart = control.selectionEnd = 0; // the caret before the text
         result = TRUE;
         break;
     case WM_GETTEXT:
@@ -191,6 +192,7 @@ LRESULT controlWindowProc(Window &control, UINT message, WPARAM wParam, LPARAM l
     default:
         return 0;
     }
+    ++control.programChanges;
     frontEnd().controlChanged(control.handle);
     return result;
 }

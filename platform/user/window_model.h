@@ -33,8 +33,12 @@ struct Window {
     // Combo box: the list and its selection (-1 for none).
     std::vector<std::string> items;
     int selection = -1;
-    // Edit control: the selection EM_SETSEL set.
+    // Edit control: the selection EM_SETSEL (or WM_SETTEXT) set.
     int selectionStart = 0, selectionEnd = 0;
+    // Counts the program's changes to the control (its text, list, selection),
+    // so a front end shows those when they happen and otherwise leaves the
+    // widget as the person left it.
+    unsigned programChanges = 0;
 
     // Dialog.
     const DLGTEMPLATE *dialogTemplate = nullptr;

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <map>
 
@@ -26,13 +27,37 @@
 namespace platform {
 namespace {
 
+// Woken from any thread by a posted event. When a signal asks the program
+// to close, a message box that is up gives way, as if answered: its own
+// loop would otherwise keep the close waiting for the person.
+class Waker final : public QObject {
+public:
+    explicit Waker(QObject *parent) : QObject(parent) {}
+    QMessageBox *openBox = nullptr;
+
+protected:
+    bool event(QEvent *event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (openBox && closeRequested())
+            openBox->done(QMessageBox::Ok);
+        return true;
+    }
+};
+
 class DesktopFrontEnd final : public FrontEnd {
 public:
     DesktopFrontEnd(int &argc, char **argv) : app_(argc, argv) {
         QApplication::setApplicationName("Vantrel");
+        QApplication::setDesktopFileName("vantrel");
         QApplication::setQuitOnLastWindowClosed(false);
         QFont::insertSubstitution("MS Sans Serif", QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-        waker_ = new QObject(&app_);
+        waker_ = new Waker(&app_);
+        // A tray may come after the program (a login's race) or go away:
+        // the icon follows it.
+        trayWatch_ = new QTimer(&app_);
+        QObject::connect(trayWatch_, &QTimer::timeout, [this] { followTray(); });
+        trayWatch_->start(1000);
     }
 
     ~DesktopFrontEnd() override {
@@ -49,6 +74,7 @@ public:
         Window *w = findWindow(window);
         if (!w || w->kind != WindowKind::TopLevel || !w->visible || icons_.count(window))
             return;
+        takeIconOf(window);
         icons_[window] = makeIcon(window, QSystemTrayIcon::isSystemTrayAvailable());
     }
 
@@ -79,19 +105,44 @@ public:
             it->second->refresh(control);
     }
 
-    int messageBox(HWND, const std::string &text, const std::string &caption, UINT) override {
-        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+    // The program's message boxes report failures: they carry the warning
+    // icon. A box asked for while the program closes is not shown.
+    int messageBox(HWND owner, const std::string &text, const std::string &caption, UINT) override {
+        if (closeRequested())
+            return IDOK;
+        takeIconOf(owner);
+        QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
                         QMessageBox::Ok);
         box.setObjectName("messageBox");
+        QMessageBox *outer = waker_->openBox;
+        waker_->openBox = &box;
         box.exec();
+        waker_->openBox = outer;
         return IDOK;
     }
 
     void beep() override { QApplication::beep(); }
 
 private:
+    // Every window the program shows carries the icon of its main window,
+    // from the first moment there is one (an error box may come before the
+    // icon is shown).
+    void takeIconOf(HWND window) {
+        Window *w = findWindow(window);
+        if (w && w->icon && QApplication::windowIcon().isNull())
+            QApplication::setWindowIcon(iconPixmap(w->icon));
+    }
+
+    void followTray() {
+        bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+        for (auto &[window, icon] : icons_)
+            if (icon->inTray() != tray)
+                icon = makeIcon(window, tray);
+    }
+
     QApplication app_;
-    QObject *waker_;
+    Waker *waker_;
+    QTimer *trayWatch_;
     std::map<HWND, std::unique_ptr<IconWidget>> icons_;
     std::map<HWND, std::unique_ptr<DialogWidget>> dialogs_;
 };

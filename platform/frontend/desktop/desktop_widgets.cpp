@@ -42,6 +42,8 @@ public:
         show();
     }
 
+    bool inTray() const override { return false; }
+
 private:
     void rebuild() { fillMenu(menu_, GetSystemMenu(window_, FALSE), window_); }
 
@@ -84,6 +86,8 @@ public:
         });
         tray_.show();
     }
+
+    bool inTray() const override { return true; }
 
 private:
     HWND window_;
@@ -167,6 +171,9 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
             auto *combo = new QComboBox(this);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
+            // What is typed stays what was typed: it counts as no choice, so
+            // the field must not show a completed entry as if chosen.
+            combo->setCompleter(nullptr);
             connect(combo, &QComboBox::activated, [handle](int index) { person::pickItem(handle, index); });
             connect(combo->lineEdit(), &QLineEdit::textEdited,
                     [handle](const QString &text) { person::typeInto(handle, text.toStdString()); });
@@ -225,25 +232,29 @@ void DialogWidget::refresh(HWND handle) {
     auto it = widgets_.find(handle);
     if (!control || it == widgets_.end())
         return;
-    if (auto *edit = qobject_cast<QLineEdit *>(it->second)) {
-        if (edit->text().toStdString() != control->text)
-            edit->setText(qtext(control->text));
-        edit->setSelection(control->selectionStart, control->selectionEnd - control->selectionStart);
-    } else if (auto *combo = qobject_cast<QComboBox *>(it->second)) {
-        QStringList items;
-        for (const std::string &item : control->items)
-            items << qtext(item);
-        QStringList shown;
-        for (int i = 0; i < combo->count(); ++i)
-            shown << combo->itemText(i);
-        if (shown != items) {
-            combo->clear();
-            combo->addItems(items);
+    auto shown = shownChanges_.find(handle);
+    if (shown == shownChanges_.end() || shown->second != control->programChanges) {
+        shownChanges_[handle] = control->programChanges;
+        if (auto *edit = qobject_cast<QLineEdit *>(it->second)) {
+            if (edit->text().toStdString() != control->text)
+                edit->setText(qtext(control->text));
+            edit->setSelection(control->selectionStart, control->selectionEnd - control->selectionStart);
+        } else if (auto *combo = qobject_cast<QComboBox *>(it->second)) {
+            QStringList items;
+            for (const std::string &item : control->items)
+                items << qtext(item);
+            QStringList listed;
+            for (int i = 0; i < combo->count(); ++i)
+                listed << combo->itemText(i);
+            if (listed != items) {
+                combo->clear();
+                combo->addItems(items);
+            }
+            if (combo->currentIndex() != control->selection)
+                combo->setCurrentIndex(control->selection);
+            if (combo->lineEdit()->text().toStdString() != control->text)
+                combo->lineEdit()->setText(qtext(control->text));
         }
-        if (combo->currentIndex() != control->selection)
-            combo->setCurrentIndex(control->selection);
-        if (combo->lineEdit()->text().toStdString() != control->text)
-            combo->lineEdit()->setText(qtext(control->text));
     }
     Window *dialog = findWindow(dialog_);
     if (dialog && dialog->focus == handle && !it->second->hasFocus())
@@ -267,11 +278,16 @@ bool DialogWidget::eventFilter(QObject *watched, QEvent *event) {
         }
     } else if (event->type() == QEvent::FocusIn) {
         person::focus(handle->second);
-        // When the window becomes active, the control shows the selection
-        // the program gave it (Qt would select all of a line edit's text).
-        if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
+        // When the dialog first becomes active, its control shows the
+        // selection the program gave it (Qt would select all of a line
+        // edit's text); after that, the person's.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason && !activated_) {
+            activated_ = true;
             HWND control = handle->second;
-            QTimer::singleShot(0, this, [this, control] { refresh(control); });
+            QTimer::singleShot(0, this, [this, control] {
+                shownChanges_.erase(control);
+                refresh(control);
+            });
         }
     }
     return false;

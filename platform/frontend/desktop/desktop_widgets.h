@@ -22,6 +22,7 @@ void fillMenu(QMenu *menu, HMENU source, HWND owner);
 class IconWidget {
 public:
     virtual ~IconWidget() = default;
+    virtual bool inTray() const = 0;
 };
 
 std::unique_ptr<IconWidget> makeIcon(HWND window, bool inTray);
@@ -30,7 +31,9 @@ class DialogWidget : public QDialog {
 public:
     explicit DialogWidget(HWND dialog);
     ~DialogWidget() override;
-    // Shows what the windowing layer now holds for `control`.
+    // Shows what the program changed in `control` since it was last shown,
+    // and whether it has the focus. What the person did is in the widget
+    // already and stays as it is.
     void refresh(HWND control);
 
 protected:
@@ -42,6 +45,9 @@ private:
     HWND dialog_;
     std::map<HWND, QWidget *> widgets_;
     std::map<QObject *, HWND> handles_;
+    // The program's changes each widget shows; later ones are applied.
+    std::map<HWND, unsigned> shownChanges_;
+    bool activated_ = false;
 };
 
 } // namespace platform
