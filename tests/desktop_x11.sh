@@ -1,0 +1,126 @@
+#!/bin/bash
+# Vantrel on a real X display (Xvfb, with openbox as the window manager), used
+# as a person uses it: clicks on the icon, keys into its menu and dialogs.
+# Then what a desktop does to a program: a logout's SIGTERM while a dialog
+# or an error box is up, and the X server dying under it.
+set -u
+vantrel="$1"
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jack_session.sh"
+jack_session desktop
+trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
+failures=0
+fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | grep -v 'Add split' | head -10; failures=$((failures + 1)); }
+launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; }
+
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
+wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
+jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
+jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+wait_for '[ -n "$(jack_device_number output keys:out)" ] && [ -n "$(jack_device_number input synth:input)" ]' \
+    || { echo "the example clients did not come up"; exit 1; }
+input=$(( $(jack_device_number output keys:out) + 1 )) output=$(( $(jack_device_number input synth:input) + 2 ))
+settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' "$input" "$1" >"$XDG_CONFIG_HOME/vantrel.ini"; }
+ports_gone() { ! jack_lsp 2>/dev/null | grep -q '^Vantrel'; }
+
+start_display() {
+    for n in $(seq 90 130); do [ -e /tmp/.X11-unix/X$n ] || break; done
+    export DISPLAY=:$n
+    Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!; pids+=($xvfb)
+    wait_for 'xdotool getmouselocation >/dev/null 2>&1' || { echo "Xvfb did not start"; exit 1; }
+    openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+    sleep 0.5
+}
+window() { # caption: waits for the window and prints its id
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+open_from_icon() { # keys in the icon's menu, then the dialog's caption: prints its id
+    local icon dialog
+    icon=$(window "MIDI Vantrel") || return 1
+    xdotool mousemove --window "$icon" 40 20 click 1
+    sleep 0.5
+    xdotool key $1
+    dialog=$(window "$2") || return 1
+    xdotool windowactivate --sync "$dialog" 2>/dev/null
+    sleep 0.3
+    echo "$dialog"
+}
+end() { # pid: SIGTERM ends it within 5 s, exit code 0, no ports
+    kill -TERM "$1"
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$1" 2>/dev/null; then fail "still running 5 s after SIGTERM"; kill -9 "$1"; fi
+    wait "$1"; local code=$?
+    [ "$code" = 0 ] || fail "exit code $code after SIGTERM"
+    wait_for ports_gone || fail "its ports outlived it"
+}
+
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+start_display
+
+case="typing a split point into the Split Map"
+settings "$output"
+launch "$vantrel" 2>"$work/stderr"
+if dialog=$(open_from_icon "i s" "Channel Split Setup"); then
+    xdotool key ctrl+a
+    xdotool type --delay 50 "123"
+    xdotool key Tab ctrl+a
+    xdotool type --delay 50 "2"
+    xdotool key Return
+    wait_for 'grep -q "^ChannelBelow0=2" "$XDG_CONFIG_HOME/vantrel.ini"' || fail "the split map was not stored"
+    grep -q '^SplitPoint0=123$' "$XDG_CONFIG_HOME/vantrel.ini" || fail "stored $(grep SplitPoint0 "$XDG_CONFIG_HOME/vantrel.ini")"
+else
+    fail "the Split Map did not open from the icon"
+fi
+end $pid
+echo "ok: $case"
+
+case="text typed into a list's field is no choice"
+settings "$output"
+launch "$vantrel" 2>"$work/stderr"
+if dialog=$(open_from_icon "i c" "Vantrel MIDI Configure"); then
+    xdotool key ctrl+a
+    xdotool type --delay 50 "ke"
+    xdotool key Return
+    wait_for 'grep -q "^InputDevice=0" "$XDG_CONFIG_HOME/vantrel.ini"' || fail "typed text counted as a choice"
+else
+    fail "MIDI Configure did not open from the icon"
+fi
+end $pid
+echo "ok: $case"
+
+case="SIGTERM while a dialog is up"
+settings "$output"
+launch "$vantrel" 2>"$work/stderr"
+open_from_icon "i c" "Vantrel MIDI Configure" >/dev/null || fail "MIDI Configure did not open from the icon"
+end $pid
+echo "ok: $case"
+
+case="SIGTERM while the error box is up"
+settings 50
+launch "$vantrel" 2>"$work/stderr"
+window "Vantrel" >/dev/null || fail "no error box"
+end $pid
+echo "ok: $case"
+
+case="the X server dies under it"
+settings "$output"
+launch "$vantrel" 2>"$work/stderr"
+window "MIDI Vantrel" >/dev/null || fail "no icon window"
+wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"'
+kill -9 $xvfb
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then fail "still running 5 s after its display died"; kill -9 $pid; fi
+wait $pid; code=$?
+[ "$code" -lt 128 ] || fail "it died of signal $((code - 128))"
+wait_for ports_gone || fail "its ports outlived it"
+echo "ok: $case (exit code $code)"
+
+[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
+echo "all desktop cases passed"

@@ -1,0 +1,178 @@
+#!/bin/bash
+# Starting and ending Vantrel in hostile surroundings, on a real JACK server
+# with JACK's example sequencer as the keyboard and its MIDI dump as the
+# synthesizer. Each case starts the program as a service manager, a shell
+# script or an unlucky user would, sees what it does, ends it with a signal
+# and sees exit code 0 and no ports left behind.
+set -u
+vantrel="$1"
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jack_session.sh"
+jack_session startup
+trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
+failures=0
+fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | head -20; failures=$((failures + 1)); }
+
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & jackd_pid=$!; pids+=($jackd_pid)
+wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
+jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
+jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+wait_for '[ -n "$(jack_device_number output keys:out)" ] && [ -n "$(jack_device_number input synth:input)" ]' \
+    || { echo "the example clients did not come up"; exit 1; }
+settings=$(printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
+    $(( $(jack_device_number output keys:out) + 1 )) $(( $(jack_device_number input synth:input) + 2 )))
+fresh_settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/vantrel.ini"; }
+ports_gone() { ! jack_lsp 2>/dev/null | grep -q '^Vantrel'; }
+notes_pass() { : >"$work/dump"; wait_for 'grep -q ": 91 30" "$work/dump"'; }
+
+# end PID [SIGNAL]: the signal ends it within 5 s with exit code 0, and its
+# ports are gone.
+end() {
+    kill -"${2:-TERM}" "$1"
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$1" 2>/dev/null; then fail "still running 5 s after SIG${2:-TERM}"; kill -9 "$1"; fi
+    wait "$1"; local code=$?
+    [ "$code" = 0 ] || fail "exit code $code after SIG${2:-TERM}"
+    wait_for ports_gone || fail "its ports outlived it"
+}
+
+# launch COMMAND...: runs it in the background as $pid, without this
+# script's traps (a signal that arrives before the exec must not run them).
+launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; }
+
+started() { wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"' || fail "it did not join the JACK graph"; }
+
+case="--help, --version and an unknown option touch no JACK server"
+"$vantrel" --help | grep -q -- '--headless' || fail "--help does not name --headless"
+[ "$("$vantrel" --version)" = "Vantrel 0.1" ] || fail "--version says $("$vantrel" --version)"
+"$vantrel" --frobnicate >/dev/null 2>"$work/stderr"; code=$?
+[ "$code" = 2 ] || fail "an unknown option exits $code"
+grep -q Usage "$work/stderr" || fail "an unknown option prints no usage"
+ports_gone || fail "an option registered ports"
+echo "ok: $case"
+
+case="standard streams closed"
+fresh_settings
+"$vantrel" <&- >&- 2>&- & pid=$!
+started
+notes_pass || fail "no notes passed"
+[ "$(readlink /proc/$pid/fd/2)" = /dev/null ] || fail "descriptor 2 is $(readlink /proc/$pid/fd/2)"
+[ "$(readlink /proc/$pid/fd/0)" = /dev/null ] || fail "descriptor 0 is $(readlink /proc/$pid/fd/0)"
+end $pid
+echo "ok: $case"
+
+case="no runtime directory, started twice"
+fresh_settings
+XDG_RUNTIME_DIR=/nonexistent "$vantrel" 2>"$work/stderr" & pid=$!
+started
+XDG_RUNTIME_DIR=/nonexistent timeout 10 "$vantrel" 2>/dev/null; code=$?
+[ "$code" = 0 ] || fail "the second start returned $code"
+[ "$(jack_lsp 2>/dev/null | grep -c '^Vantrel.*:midi_in')" = 1 ] || fail "two boxes run"
+env -u XDG_RUNTIME_DIR timeout 10 "$vantrel" 2>/dev/null; code=$?
+[ "$code" = 0 ] || fail "a start without XDG_RUNTIME_DIR returned $code"
+end $pid
+echo "ok: $case"
+
+case="the lock's name taken by a link"
+fresh_settings
+rm -f "$XDG_RUNTIME_DIR/vantrel.lock"
+ln -s /nonexistent/elsewhere "$XDG_RUNTIME_DIR/vantrel.lock"
+"$vantrel" 2>"$work/stderr" & pid=$!
+started
+timeout 10 "$vantrel" 2>/dev/null || fail "the second start failed"
+[ "$(jack_lsp 2>/dev/null | grep -c '^Vantrel.*:midi_in')" = 1 ] || fail "two boxes run"
+grep -q "vantrel.lock" "$work/stderr" || fail "it did not say that the lock's name is taken"
+end $pid
+rm "$XDG_RUNTIME_DIR/vantrel.lock"
+echo "ok: $case"
+
+case="the lock's name taken by a directory"
+fresh_settings
+rm -f "$XDG_RUNTIME_DIR/vantrel.lock"
+mkdir "$XDG_RUNTIME_DIR/vantrel.lock"
+"$vantrel" 2>"$work/stderr" & pid=$!
+started
+notes_pass || fail "no notes passed"
+end $pid
+rmdir "$XDG_RUNTIME_DIR/vantrel.lock"
+echo "ok: $case"
+
+if [ "$(id -u)" = 0 ]; then
+    case="no runtime directory, and another user's directory at the private lock's name"
+    fresh_settings
+    other=$(mktemp -d)
+    mkdir "$other/vantrel-0"; chown 65534 "$other/vantrel-0"
+    env -u XDG_RUNTIME_DIR TMPDIR="$other" timeout 10 "$vantrel" 2>"$work/stderr"; code=$?
+    [ "$code" = 1 ] || fail "it started anyway (exit code $code)"
+    grep -q "not starting" "$work/stderr" || fail "it did not say why it does not start"
+    ports_gone || fail "it registered ports"
+    rm -rf "$other"
+    echo "ok: $case"
+fi
+
+for display in "DISPLAY=:999" "DISPLAY=garbage" "QT_QPA_PLATFORM=bogus" "WAYLAND_DISPLAY=wayland-dead"; do
+    case="a display that does not answer ($display)"
+    fresh_settings
+    env "$display" "$vantrel" 2>"$work/stderr" & pid=$!
+    started
+    notes_pass || fail "no notes passed"
+    [ "$(grep -c 'running headless' "$work/stderr")" = 1 ] || fail "it did not say once that it runs headless"
+    end $pid
+    echo "ok: $case"
+done
+
+for kind in fifo zero huge; do
+    case="settings file: $kind"
+    fresh_settings
+    ini="$XDG_CONFIG_HOME/vantrel.ini"
+    rm "$ini"
+    case $kind in
+    fifo) mkfifo "$ini" ;;
+    zero) ln -s /dev/zero "$ini" ;;
+    huge) { printf '%s\n' "$settings"; head -c 100000000 /dev/zero | tr '\0' '\n'; } >"$ini" ;;
+    esac
+    "$vantrel" 2>"$work/stderr" & pid=$!
+    wait_for '[ -s "$work/stderr" ]'
+    sleep 0.5
+    kill -0 $pid 2>/dev/null || fail "it ended by itself"
+    grep -q "vantrel.ini" "$work/stderr" || fail "it did not say what is wrong with the settings file"
+    end $pid
+    [ "$kind" = huge ] && [ "$(stat -c %s "$ini")" != "$(( ${#settings} + 1 + 100000000 ))" ] && fail "the file was changed"
+    echo "ok: $case"
+done
+
+case="SIGHUP closes in order, SIGPIPE does not kill"
+fresh_settings
+"$vantrel" 2>"$work/stderr" & pid=$!
+started
+kill -PIPE $pid
+sleep 0.3
+kill -0 $pid 2>/dev/null || fail "SIGPIPE killed it"
+end $pid HUP
+echo "ok: $case"
+
+case="a SIGTERM at once after the start"
+fresh_settings
+launch "$vantrel" 2>"$work/stderr"
+program=$(readlink -f "$vantrel")
+wait_for '[ "$(readlink /proc/$pid/exe 2>/dev/null)" = "$program" ]'
+end $pid
+echo "ok: $case"
+
+case="the JACK server stopped (SIGSTOP) while it runs"
+fresh_settings
+"$vantrel" 2>"$work/stderr" & pid=$!
+started
+kill -STOP $jackd_pid
+start=$(date +%s%N)
+kill -TERM $pid
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { fail "still running 10 s after SIGTERM with the server stopped"; kill -9 $pid; }
+wait $pid; code=$?
+[ "$code" = 0 ] || fail "exit code $code"
+echo "ok: $case (ended after $(( ($(date +%s%N) - start) / 1000000 )) ms)"
+kill -CONT $jackd_pid
+
+[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
+echo "all start-up cases passed"
