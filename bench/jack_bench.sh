@@ -41,10 +41,10 @@ report() { # name, latency test output
 
 # Vantrel: the latency test waits for its ports to be wired; Vantrel wires them.
 jack_midi_latency_test -s "$messages" >"$work/vantrel.txt" 2>&1 & test_pid=$!
-wait_for '[ -n "$(jack_device_number output jack_midi_latency_test:out)" ]'
+wait_for '[ -n "$(device_number "$build/vantrel" InputDevice jack_midi_latency_test:out)" ]'
 printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' \
-    $(( $(jack_device_number output jack_midi_latency_test:out) + 1 )) \
-    $(( $(jack_device_number input jack_midi_latency_test:in) + 2 )) >"$XDG_CONFIG_HOME/vantrel.ini"
+    "$(device_number "$build/vantrel" InputDevice jack_midi_latency_test:out)" \
+    "$(device_number "$build/vantrel" OutputDevice jack_midi_latency_test:in)" >"$XDG_CONFIG_HOME/vantrel.ini"
 "$build/vantrel" 2>/dev/null & vantrel=$!; pids+=($vantrel)
 wait $test_pid
 kill -TERM $vantrel; wait $vantrel
@@ -68,10 +68,10 @@ report "jalv + x42 MIDI passthru" "$work/jalv.txt"
 
 # Throughput through Vantrel.
 "$build/bench/jack_throughput" "$work/pid" >"$work/throughput.txt" 2>&1 & tp=$!; pids+=($tp)
-wait_for '[ -n "$(jack_device_number output throughput:out)" ]'
+wait_for '[ -n "$(device_number "$build/vantrel" InputDevice throughput:out)" ]'
 printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' \
-    $(( $(jack_device_number output throughput:out) + 1 )) \
-    $(( $(jack_device_number input throughput:in) + 2 )) >"$XDG_CONFIG_HOME/vantrel.ini"
+    "$(device_number "$build/vantrel" InputDevice throughput:out)" \
+    "$(device_number "$build/vantrel" OutputDevice throughput:in)" >"$XDG_CONFIG_HOME/vantrel.ini"
 "$build/vantrel" 2>/dev/null & vantrel=$!; pids+=($vantrel)
 echo $vantrel >"$work/pid"
 wait $tp

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mmsystem.h"
 
@@ -51,9 +53,26 @@ public:
 // on whatever thread the driver receives on.
 void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros);
 
+// A driver's real-time thread delivers a whole cycle's input at once, with
+// one guard for the cycle rather than one for each message: a stop waits for
+// the cycle to end. beginCycle gives the started inputs (0: deliver nothing);
+// endCycle follows it in any case.
+uint32_t beginCycle();
+void deliverInCycle(uint32_t started, WORD wMsg, DWORD message, uint64_t timeMicros);
+void endCycle();
+
 // Makes `driver` the service's driver (closing nothing: call with nothing open).
 void installDriver(std::unique_ptr<Driver> driver);
 
-std::unique_ptr<Driver> connectJackDriver();
+// The JACK driver, or nullptr with the reason in `failure`.
+std::unique_ptr<Driver> connectJackDriver(MMRESULT &failure);
+
+// The devices as the service numbers them, for a listing on the command line:
+// the full port names, whether each is there. Registers no ports.
+struct DeviceListing {
+    std::vector<std::pair<std::string, bool>> inputs, outputs; // port, present
+    std::string patchbay;                                      // the mapper's name
+};
+MMRESULT listDevices(DeviceListing &listing);
 
 } // namespace midi

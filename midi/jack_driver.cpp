@@ -1,18 +1,27 @@
 // The JACK driver: one client "Vantrel" with the ports midi_in and midi_out.
 // Input devices are the other clients' MIDI output ports, output devices
-// their MIDI input ports, in the order JACK lists them. Opening a device
-// connects it to our port; the MIDI mapper is midi_out left to the patchbay.
+// their MIDI input ports, numbered for good by the device table. An open
+// device is connected to our port whenever its port is there: at the open,
+// when the port appears later or comes back, and when the server itself
+// comes back. The MIDI mapper is midi_out left to the patchbay.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "device_table.h"
 #include "driver.h"
+#include "kernel/profile_file.h"
 #include "send_queue.h"
 #include "short_message.h"
 
@@ -20,31 +29,62 @@ namespace midi {
 namespace {
 
 constexpr const char *kClientName = "Vantrel";
-constexpr size_t kNameBytes = MAXPNAMELEN - 1;
+constexpr const char *kTableFile = "vantrel-devices.ini";
+// How often a server that went away is looked for again.
+constexpr auto kReconnectInterval = std::chrono::milliseconds(500);
+
+// True on JACK's process thread while it delivers a cycle's input: a send
+// made then joins that cycle. (Initial-exec: one load from the thread's block.)
+__attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
 
 void quiet(const char *) {}
 
-// Cuts a UTF-8 text to at most `limit` bytes without splitting a character.
-std::string cutToCharacter(const std::string &text, size_t limit) {
-    if (text.size() <= limit)
-        return text;
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return text.substr(0, n);
+// Why a client could not be opened, as one of the service's codes.
+MMRESULT reasonOf(jack_status_t status) {
+    if (status & JackServerFailed)
+        return MIDIERR_NOSERVER;
+    if (status & JackVersionError)
+        return MIDIERR_SERVERVERSION;
+    if (status & JackShmFailure)
+        return MIDIERR_SERVERMEMORY;
+    return MIDIERR_SERVERREFUSED;
 }
+
+jack_client_t *openClient(const char *name, MMRESULT &failure) {
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
+    jack_status_t status{};
+    jack_client_t *client = jack_client_open(name, JackNoStartServer, &status);
+    if (!client)
+        failure = reasonOf(status);
+    return client;
+}
+
+// The other clients' MIDI ports, leaving out our own and any box's.
+PortLists listPorts(jack_client_t *client, const std::string &ownPrefix) {
+    PortLists lists;
+    for (auto [direction, out] : {std::pair{JackPortIsOutput, &lists.inputs}, std::pair{JackPortIsInput, &lists.outputs}}) {
+        const char **names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
+        for (const char **p = names; p && *p; ++p) {
+            std::string name = *p;
+            if (name.rfind(ownPrefix, 0) != 0 && name.rfind(std::string(kClientName) + ":", 0) != 0)
+                out->push_back(name);
+        }
+        jack_free(names);
+    }
+    return lists;
+}
+
+std::string tablePath() { return platform::profile::profilePath(kTableFile); }
 
 class JackDriver final : public Driver {
 public:
-    static std::unique_ptr<Driver> connect() {
-        jack_set_error_function(quiet);
-        jack_set_info_function(quiet);
-        jack_status_t status;
-        jack_client_t *client = jack_client_open(kClientName, JackNoStartServer, &status);
+    static std::unique_ptr<Driver> connect(MMRESULT &failure) {
+        jack_client_t *client = openClient(kClientName, failure);
         if (!client)
             return nullptr;
-        auto driver = std::unique_ptr<JackDriver>(new JackDriver(client));
-        if (!driver->start())
+        auto driver = std::unique_ptr<JackDriver>(new JackDriver());
+        if (!driver->start(client, failure))
             return nullptr;
         return driver;
     }
@@ -52,223 +92,378 @@ public:
     ~JackDriver() override { retire(); }
 
     void retire() override {
-        if (!client_)
-            return;
-        alive_.store(false, std::memory_order_release);
-        jack_client_close(client_);
-        client_ = nullptr;
+        {
+            std::lock_guard lock(wakeMutex_);
+            stopping_ = true;
+        }
+        woken_.notify_all();
+        if (patchbay_.joinable())
+            patchbay_.join();
+        std::lock_guard lock(mutex_);
+        closeClient();
     }
 
     bool alive() const override { return alive_.load(std::memory_order_acquire); }
 
-    unsigned inputCount() override { return unsigned(ports(JackPortIsOutput).size()); }
-    unsigned outputCount() override { return unsigned(ports(JackPortIsInput).size()); }
+    unsigned inputCount() override {
+        std::lock_guard lock(mutex_);
+        return table_.count(Direction::Input);
+    }
 
-    bool inputName(unsigned id, std::string &name) override { return portName(JackPortIsOutput, id, name); }
+    unsigned outputCount() override {
+        std::lock_guard lock(mutex_);
+        return table_.count(Direction::Output);
+    }
+
+    bool inputName(unsigned id, std::string &name) override { return deviceNameOf(Direction::Input, id, name); }
 
     bool outputName(unsigned id, std::string &name) override {
-        if (id == kMapperId) {
-            if (!alive())
-                return false;
-            name = cutToCharacter(std::string(jack_port_name(out_)) + " (patchbay)", kNameBytes);
-            return true;
-        }
-        return portName(JackPortIsInput, id, name);
+        if (id != kMapperId)
+            return deviceNameOf(Direction::Output, id, name);
+        std::lock_guard lock(mutex_);
+        name = outName_ + " (patchbay)";
+        return true;
     }
 
-    MMRESULT openInput(unsigned id) override {
-        return connectDevice(JackPortIsOutput, id, inputs_, [&](const std::string &port) {
-            return jack_connect(client_, port.c_str(), jack_port_name(in_));
-        });
-    }
-
-    void closeInput(unsigned id) override {
-        disconnectDevice(id, inputs_, [&](const std::string &port) {
-            jack_disconnect(client_, port.c_str(), jack_port_name(in_));
-        });
-    }
+    MMRESULT openInput(unsigned id) override { return openDevice(Direction::Input, id); }
+    void closeInput(unsigned id) override { closeDevice(Direction::Input, id); }
 
     MMRESULT openOutput(unsigned id) override {
-        if (!alive())
-            return MIDIERR_SERVERGONE;
-        if (id == kMapperId)
-            return MMSYSERR_NOERROR;
-        return connectDevice(JackPortIsInput, id, outputs_, [&](const std::string &port) {
-            return jack_connect(client_, jack_port_name(out_), port.c_str());
-        });
+        if (id != kMapperId)
+            return openDevice(Direction::Output, id);
+        return alive() ? MMSYSERR_NOERROR : MIDIERR_SERVERGONE;
     }
 
     void closeOutput(unsigned id) override {
-        if (id == kMapperId)
-            return;
-        disconnectDevice(id, outputs_, [&](const std::string &port) {
-            jack_disconnect(client_, jack_port_name(out_), port.c_str());
-        });
+        if (id != kMapperId)
+            closeDevice(Direction::Output, id);
     }
 
     // From inside the callback the message joins this cycle's output at the
     // frame of the message that came in; from anywhere else, the next cycle.
     MMRESULT send(unsigned, DWORD message) override {
-        if (!alive_.load(std::memory_order_acquire))
-            return MIDIERR_SERVERGONE;
-        uint8_t bytes[3];
-        size_t size = encodeShortMessage(message, bytes);
-        if (size == 0)
-            return MIDIERR_BADMSG;
-        if (pthread_equal(pthread_self(), processThread_.load(std::memory_order_relaxed)) && cycleOut_) {
-            // A malformed event that came in short leaves as short as it came,
-            // rather than with data bytes made up for it.
-            if (cycleSize_ < size)
-                size = cycleSize_;
-            uint8_t *event = jack_midi_event_reserve(cycleOut_, cycleFrame_, size);
+        if (deliveringCycle) {
+            size_t size = kShortMessageLength[message & 0xFF];
+            // A malformed event that came in short leaves as short as it
+            // came, rather than with data bytes made up for it.
+            if (size > cycle_.size)
+                size = cycle_.size;
+            if (size == 0)
+                return MIDIERR_BADMSG;
+            jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.frame, size);
             if (!event)
                 return MMSYSERR_NOMEM;
-            for (size_t i = 0; i < size; ++i)
-                event[i] = bytes[i];
+            event[0] = jack_midi_data_t(message);
+            if (size > 1) {
+                event[1] = jack_midi_data_t(message >> 8);
+                if (size > 2)
+                    event[2] = jack_midi_data_t(message >> 16);
+            }
             return MMSYSERR_NOERROR;
         }
+        if (!alive())
+            return MIDIERR_SERVERGONE;
+        if (kShortMessageLength[message & 0xFF] == 0)
+            return MIDIERR_BADMSG;
         return queue_.push(message) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
     }
 
     uint64_t nowMicros() override { return jack_get_time(); }
 
 private:
-    struct Connection {
-        std::string port;
-        int users = 0;
-    };
+    JackDriver() : table_(tablePath()) {}
 
-    explicit JackDriver(jack_client_t *client) : client_(client) {}
+    // Caller holds mutex_ (or runs before the driver is shared).
+    bool start(jack_client_t *client, MMRESULT &failure) {
+        std::lock_guard lock(mutex_);
+        if (!join(client, failure))
+            return false;
+        table_.update(listPorts(client_, ownPrefix_), true);
+        remember(listPorts(client_, ownPrefix_));
+        patchbay_ = std::thread([this] { followThePatchbay(); });
+        return true;
+    }
 
-    bool start() {
-        in_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        out_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        if (!in_ || !out_)
+    // Registers our ports on a client that is open and activates it.
+    // Caller holds mutex_.
+    bool join(jack_client_t *client, MMRESULT &failure) {
+        jack_port_t *in = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_port_t *out = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        if (!in || !out) {
+            failure = MIDIERR_NOPORTS;
+            jack_client_close(client);
             return false;
-        ownPrefix_ = std::string(jack_get_client_name(client_)) + ":";
-        sampleRate_ = jack_get_sample_rate(client_);
-        jack_set_sample_rate_callback(client_, &JackDriver::sampleRateThunk, this);
-        jack_set_process_callback(client_, &JackDriver::processThunk, this);
-        jack_on_info_shutdown(client_, &JackDriver::shutdownThunk, this);
-        if (jack_activate(client_) != 0)
+        }
+        client_ = client;
+        in_ = in;
+        out_ = out;
+        inName_ = jack_port_name(in);
+        outName_ = jack_port_name(out);
+        ownPrefix_ = std::string(jack_get_client_name(client)) + ":";
+        sampleRate_ = jack_get_sample_rate(client);
+        jack_set_thread_init_callback(client, &JackDriver::threadStarts, this);
+        jack_set_sample_rate_callback(client, &JackDriver::sampleRateThunk, this);
+        jack_set_process_callback(client, &JackDriver::processThunk, this);
+        // A client that closes takes its ports along with a client's notice.
+        jack_set_port_registration_callback(client, &JackDriver::portRegistered, this);
+        jack_set_client_registration_callback(client, &JackDriver::clientRegistered, this);
+        jack_on_info_shutdown(client, &JackDriver::serverGone, this);
+        if (jack_activate(client) != 0) {
+            failure = MIDIERR_SERVERREFUSED;
+            closeClient();
             return false;
+        }
         alive_.store(true, std::memory_order_release);
         return true;
     }
+
+    // Caller holds mutex_.
+    void closeClient() {
+        alive_.store(false, std::memory_order_release);
+        if (client_)
+            jack_client_close(client_);
+        client_ = nullptr;
+        in_ = out_ = nullptr;
+    }
+
+    bool deviceNameOf(Direction direction, unsigned id, std::string &name) {
+        std::lock_guard lock(mutex_);
+        if (id >= table_.count(direction))
+            return false;
+        name = deviceName(table_.port(direction, id), table_.present(direction, id));
+        return true;
+    }
+
+    std::map<unsigned, int> &users(Direction direction) { return direction == Direction::Input ? inputUsers_ : outputUsers_; }
+
+    // Our port and theirs, in the direction MIDI flows.
+    std::pair<std::string, std::string> ends(Direction direction, const std::string &port) {
+        return direction == Direction::Input ? std::pair{port, inName_} : std::pair{outName_, port};
+    }
+
+    // Caller holds mutex_. An existing connection is as good as a new one.
+    void connectPort(Direction direction, const std::string &port) {
+        auto [from, to] = ends(direction, port);
+        jack_connect(client_, from.c_str(), to.c_str());
+    }
+
+    MMRESULT openDevice(Direction direction, unsigned id) {
+        std::lock_guard lock(mutex_);
+        if (!alive())
+            return MIDIERR_SERVERGONE;
+        std::string port = table_.port(direction, id);
+        if (port.empty())
+            return MMSYSERR_BADDEVICEID;
+        if (users(direction)[id]++ == 0) {
+            table_.markOpened(direction, id);
+            if (table_.present(direction, id))
+                connectPort(direction, port);
+        }
+        return MMSYSERR_NOERROR;
+    }
+
+    void closeDevice(Direction direction, unsigned id) {
+        std::lock_guard lock(mutex_);
+        auto it = users(direction).find(id);
+        if (it == users(direction).end() || --it->second > 0)
+            return;
+        users(direction).erase(it);
+        if (alive() && table_.present(direction, id)) {
+            auto [from, to] = ends(direction, table_.port(direction, id));
+            jack_disconnect(client_, from.c_str(), to.c_str());
+        }
+    }
+
+    // Caller holds mutex_. The ports now there; an open device whose port
+    // has just appeared is connected. Nothing else is touched: a connection
+    // the person removed in a patchbay stays removed.
+    void remember(const PortLists &present, bool connectAll = false) {
+        for (Direction direction : {Direction::Input, Direction::Output}) {
+            const std::vector<std::string> &now = direction == Direction::Input ? present.inputs : present.outputs;
+            std::set<std::string> &before = direction == Direction::Input ? presentInputs_ : presentOutputs_;
+            for (auto &[id, count] : users(direction)) {
+                std::string port = table_.port(direction, id);
+                bool there = std::find(now.begin(), now.end(), port) != now.end();
+                if (there && (connectAll || !before.count(port)))
+                    connectPort(direction, port);
+            }
+            before = {now.begin(), now.end()};
+        }
+    }
+
+    // The patchbay thread: follows the ports as they come and go, and the
+    // server when it goes and comes back. JACK's own threads only wake it:
+    // they may make no requests of the server.
+    void followThePatchbay() {
+        std::unique_lock wait(wakeMutex_);
+        for (;;) {
+            if (alive())
+                woken_.wait(wait, [&] { return stopping_ || portsChanged_ || !alive(); });
+            else
+                woken_.wait_for(wait, kReconnectInterval, [&] { return stopping_; });
+            if (stopping_)
+                return;
+            bool changed = portsChanged_;
+            portsChanged_ = false;
+            wait.unlock();
+            if (!alive())
+                comeBack();
+            else if (changed)
+                followPorts();
+            wait.lock();
+        }
+    }
+
+    void followPorts() {
+        std::lock_guard lock(mutex_);
+        if (!alive())
+            return;
+        PortLists present = listPorts(client_, ownPrefix_);
+        table_.update(present, false);
+        remember(present);
+    }
+
+    // The server went away: let go of it (a process talks to one server at a
+    // time), and once one answers again, join it as before.
+    void comeBack() {
+        {
+            std::lock_guard lock(mutex_);
+            if (client_)
+                closeClient();
+        }
+        MMRESULT failure = 0;
+        jack_client_t *client = openClient(kClientName, failure);
+        if (!client)
+            return;
+        std::lock_guard lock(mutex_);
+        // What other threads sent for the old server is not played seconds
+        // later to the new one. (No cycle runs now to take from the queue.)
+        for (uint32_t stale; queue_.pop(stale);) {
+        }
+        if (!join(client, failure))
+            return;
+        PortLists present = listPorts(client_, ownPrefix_);
+        table_.update(present, false);
+        remember(present, true);
+    }
+
+    static void threadStarts(void *) { pthread_setname_np(pthread_self(), "vantrel-jack"); }
 
     static int processThunk(jack_nframes_t frames, void *self) {
         return static_cast<JackDriver *>(self)->process(frames);
     }
 
     static int sampleRateThunk(jack_nframes_t rate, void *self) {
-        static_cast<JackDriver *>(self)->sampleRate_ = rate;
+        static_cast<JackDriver *>(self)->sampleRate_.store(rate, std::memory_order_relaxed);
         return 0;
     }
 
-    static void shutdownThunk(jack_status_t, const char *, void *self) {
-        static_cast<JackDriver *>(self)->alive_.store(false, std::memory_order_release);
+    static void portRegistered(jack_port_id_t, int, void *self) { static_cast<JackDriver *>(self)->wake(true); }
+    static void clientRegistered(const char *, int, void *self) { static_cast<JackDriver *>(self)->wake(true); }
+
+    static void serverGone(jack_status_t, const char *, void *self) {
+        auto *driver = static_cast<JackDriver *>(self);
+        driver->alive_.store(false, std::memory_order_release);
+        driver->wake(false);
+    }
+
+    void wake(bool portsChanged) {
+        {
+            std::lock_guard lock(wakeMutex_);
+            portsChanged_ = portsChanged_ || portsChanged;
+        }
+        woken_.notify_all();
     }
 
     // The real-time path: no allocation, no lock, no system call, no wait.
     int process(jack_nframes_t frames) {
-        processThread_.store(pthread_self(), std::memory_order_relaxed);
         void *out = jack_port_get_buffer(out_, frames);
         jack_midi_clear_buffer(out);
-        uint32_t queued;
-        while (queue_.pop(queued)) {
+        for (uint32_t queued; queue_.pop(queued);) {
             uint8_t bytes[3];
             if (size_t size = encodeShortMessage(queued, bytes))
                 jack_midi_event_write(out, 0, bytes, size);
         }
-
         void *in = jack_port_get_buffer(in_, frames);
-        // The cycle's start on JACK's clock, once; each event adds its offset.
-        uint64_t cycleMicros = jack_frames_to_time(client_, jack_last_frame_time(client_));
-        uint64_t rate = sampleRate_.load(std::memory_order_relaxed);
-        cycleOut_ = out;
         uint32_t count = jack_midi_get_event_count(in);
-        for (uint32_t i = 0; i < count; ++i) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, in, i) != 0)
-                continue;
-            DecodedEvent decoded = decodeEvent(event.buffer, event.size);
-            if (decoded.kind == EventKind::Ignored)
-                continue;
-            cycleFrame_ = event.time;
-            cycleSize_ = event.size;
-            deliverShortMessage(kAnyInput, decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR,
-                                decoded.packed, cycleMicros + uint64_t(event.time) * 1000000 / rate);
+        if (count == 0)
+            return 0;
+        if (uint32_t started = beginCycle()) {
+            // Time stamps: the cycle's start on JACK's clock, read once, and
+            // each event's offset in the cycle.
+            uint64_t cycleMicros = jack_frames_to_time(client_, jack_last_frame_time(client_));
+            uint64_t microsPerFrame16 = (uint64_t(1000000) << 16) / sampleRate_.load(std::memory_order_relaxed);
+            cycle_.out = out;
+            deliveringCycle = true;
+            for (uint32_t i = 0; i < count; ++i) {
+                jack_midi_event_t event;
+                if (jack_midi_event_get(&event, in, i) != 0)
+                    continue;
+                DecodedEvent decoded = decodeEvent(event.buffer, event.size);
+                if (decoded.kind == EventKind::Ignored)
+                    continue;
+                cycle_.frame = event.time;
+                cycle_.size = uint32_t(event.size);
+                deliverInCycle(started, decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR, decoded.packed,
+                               cycleMicros + ((uint64_t(event.time) * microsPerFrame16) >> 16));
+            }
+            deliveringCycle = false;
         }
-        cycleOut_ = nullptr;
+        endCycle();
         return 0;
     }
 
-    std::vector<std::string> ports(unsigned long direction) {
-        std::vector<std::string> names;
-        if (!alive())
-            return names;
-        const char **list = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
-        for (const char **p = list; p && *p; ++p)
-            if (std::string(*p).rfind(ownPrefix_, 0) != 0)
-                names.emplace_back(*p);
-        jack_free(list);
-        return names;
-    }
-
-    bool portName(unsigned long direction, unsigned id, std::string &name) {
-        std::vector<std::string> names = ports(direction);
-        if (id >= names.size())
-            return false;
-        name = cutToCharacter(names[id], kNameBytes);
-        return true;
-    }
-
-    template <class Connect>
-    MMRESULT connectDevice(unsigned long direction, unsigned id, std::map<unsigned, Connection> &open,
-                           Connect connect) {
-        if (!alive())
-            return MIDIERR_SERVERGONE;
-        auto existing = open.find(id);
-        if (existing != open.end()) {
-            ++existing->second.users;
-            return MMSYSERR_NOERROR;
-        }
-        std::vector<std::string> names = ports(direction);
-        if (id >= names.size())
-            return MMSYSERR_BADDEVICEID;
-        int result = connect(names[id]);
-        if (result != 0 && result != EEXIST)
-            return MIDIERR_NODEVICE;
-        open[id] = Connection{names[id], 1};
-        return MMSYSERR_NOERROR;
-    }
-
-    template <class Disconnect>
-    void disconnectDevice(unsigned id, std::map<unsigned, Connection> &open, Disconnect disconnect) {
-        auto existing = open.find(id);
-        if (existing == open.end() || --existing->second.users > 0)
-            return;
-        if (alive())
-            disconnect(existing->second.port);
-        open.erase(existing);
-    }
-
-    jack_client_t *client_;
-    jack_port_t *in_ = nullptr;
-    jack_port_t *out_ = nullptr;
-    std::string ownPrefix_;
+    // State of the cycle being delivered: valid on the process thread while
+    // deliveringCycle is true, and only there.
+    struct Cycle {
+        void *out = nullptr;      // this cycle's midi_out buffer
+        jack_nframes_t frame = 0; // the frame of the event being delivered
+        uint32_t size = 0;        // its size in bytes
+    };
+    Cycle cycle_;
     std::atomic<bool> alive_{false};
-    std::atomic<pthread_t> processThread_{};
-    void *cycleOut_ = nullptr;
     std::atomic<jack_nframes_t> sampleRate_{48000};
-    jack_nframes_t cycleFrame_ = 0;
-    size_t cycleSize_ = 0; // bytes of the event being delivered
     SendQueue<4096> queue_;
-    std::map<unsigned, Connection> inputs_, outputs_;
+
+    // Everything below is guarded by mutex_ (the process thread reads the
+    // port handles, which change only while the client is not active).
+    std::mutex mutex_;
+    jack_client_t *client_ = nullptr;
+    jack_port_t *in_ = nullptr, *out_ = nullptr;
+    std::string inName_ = std::string(kClientName) + ":midi_in", outName_ = std::string(kClientName) + ":midi_out";
+    std::string ownPrefix_;
+    DeviceTable table_;
+    std::map<unsigned, int> inputUsers_, outputUsers_; // open devices, by id
+    std::set<std::string> presentInputs_, presentOutputs_;
+
+    // The patchbay thread and what wakes it.
+    std::thread patchbay_;
+    std::mutex wakeMutex_;
+    std::condition_variable woken_;
+    bool portsChanged_ = false;
+    bool stopping_ = false;
 };
 
 } // namespace
 
-std::unique_ptr<Driver> connectJackDriver() { return JackDriver::connect(); }
+std::unique_ptr<Driver> connectJackDriver(MMRESULT &failure) { return JackDriver::connect(failure); }
+
+MMRESULT listDevices(DeviceListing &listing) {
+    MMRESULT failure = 0;
+    jack_client_t *client = openClient("vantrel-list", failure);
+    if (!client)
+        return failure;
+    PortLists present = listPorts(client, std::string(jack_get_client_name(client)) + ":");
+    jack_client_close(client);
+    DeviceTable table(tablePath());
+    table.update(present, false);
+    for (Direction direction : {Direction::Input, Direction::Output}) {
+        auto &out = direction == Direction::Input ? listing.inputs : listing.outputs;
+        for (unsigned id = 0; id < table.count(direction); ++id)
+            out.emplace_back(table.port(direction, id), table.present(direction, id));
+    }
+    listing.patchbay = std::string(kClientName) + ":midi_out (patchbay)";
+    return MMSYSERR_NOERROR;
+}
 
 } // namespace midi

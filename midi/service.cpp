@@ -45,44 +45,44 @@ std::atomic<Driver *> activeDriver{nullptr};
 // No server to talk to: no devices, and every open says why.
 class NoDriver final : public Driver {
 public:
+    MMRESULT failure = MIDIERR_NOSERVER;
     bool alive() const override { return false; }
     unsigned inputCount() override { return 0; }
     unsigned outputCount() override { return 0; }
     bool inputName(unsigned, std::string &) override { return false; }
     bool outputName(unsigned, std::string &) override { return false; }
-    MMRESULT openInput(unsigned) override { return MIDIERR_NOSERVER; }
+    MMRESULT openInput(unsigned) override { return failure; }
     void closeInput(unsigned) override {}
-    MMRESULT openOutput(unsigned) override { return MIDIERR_NOSERVER; }
+    MMRESULT openOutput(unsigned) override { return failure; }
     void closeOutput(unsigned) override {}
-    MMRESULT send(unsigned, DWORD) override { return MIDIERR_NOSERVER; }
+    MMRESULT send(unsigned, DWORD) override { return failure; }
     uint64_t nowMicros() override { return 0; }
 };
 
 NoDriver noDriver;
-// Drivers that lost their server: closed, but kept, since a send that found
-// its handle just before the close may still be reading one.
+// Drivers replaced (by a test's own): closed, but kept, since a send that
+// found its handle just before may still be reading one.
 std::vector<std::unique_ptr<Driver>> retiredDrivers;
 
-// Caller holds controlMutex. A driver that lost its server is replaced once
-// nothing is open on it, so a server started later is found. It lets go of
-// its server first: one process talks to one JACK server at a time.
+// A whole cycle's deliveries under way (see beginCycle); a stop waits for it.
+std::atomic<int> cycleInFlight{0};
+
+// Caller holds controlMutex. Without a driver, each operation looks for a
+// JACK server again; a JACK driver, once found, stays and follows its server
+// as it goes and comes back.
 Driver &controlDriver() {
     Driver *driver = activeDriver.load(std::memory_order_acquire);
-    if (driver && (driver->alive() || inputs.openCount() + outputs.openCount() > 0))
+    if (driver && driver != &noDriver)
         return *driver;
-    if (ownedDriver) {
-        ownedDriver->retire();
-        retiredDrivers.push_back(std::move(ownedDriver));
-    }
-    activeDriver.store(&noDriver, std::memory_order_release);
-    ownedDriver = connectJackDriver();
-    if (ownedDriver)
-        activeDriver.store(ownedDriver.get(), std::memory_order_release);
+    MMRESULT failure = MIDIERR_NOSERVER;
+    ownedDriver = connectJackDriver(failure);
+    noDriver.failure = failure;
+    activeDriver.store(ownedDriver ? ownedDriver.get() : &noDriver, std::memory_order_release);
     return *activeDriver.load();
 }
 
 void waitForDeliveries(InputSlot &slot) {
-    while (slot.inFlight.load(std::memory_order_seq_cst) != 0)
+    while (slot.inFlight.load(std::memory_order_seq_cst) != 0 || cycleInFlight.load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
 }
 
@@ -130,6 +130,24 @@ void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t ti
         slot.inFlight.fetch_sub(1, std::memory_order_release);
     }
 }
+
+uint32_t beginCycle() {
+    cycleInFlight.store(1, std::memory_order_seq_cst);
+    return startedSlots.load(std::memory_order_seq_cst);
+}
+
+void deliverInCycle(uint32_t started, WORD wMsg, DWORD message, uint64_t timeMicros) {
+    // The slots started when the cycle began stay open and started until it
+    // ends: a stop or close waits for that.
+    for (; started; started &= started - 1) {
+        InputSlot &slot = inputs.slot(unsigned(__builtin_ctz(started)));
+        uint64_t start = slot.startMicros.load(std::memory_order_relaxed);
+        DWORD stamp = timeMicros > start ? DWORD((timeMicros - start) / 1000) : 0;
+        slot.callback(slot.handle.load(std::memory_order_relaxed), wMsg, slot.instance, message, stamp);
+    }
+}
+
+void endCycle() { cycleInFlight.store(0, std::memory_order_release); }
 
 } // namespace midi
 

@@ -1,6 +1,7 @@
 // Raw MIDI bytes to and from the packed short message (status in the low byte).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,26 +30,39 @@ constexpr size_t shortMessageLength(uint8_t status) {
     return 1;
 }
 
-constexpr DecodedEvent decodeEvent(const uint8_t *data, size_t size) {
+// The same, looked up: the real-time path decodes and encodes with it.
+inline constexpr std::array<uint8_t, 256> kShortMessageLength = [] {
+    std::array<uint8_t, 256> lengths{};
+    for (unsigned status = 0; status < 256; ++status)
+        lengths[status] = uint8_t(shortMessageLength(uint8_t(status)));
+    return lengths;
+}();
+
+inline DecodedEvent decodeEvent(const uint8_t *data, size_t size) {
     if (size == 0 || data[0] == 0xF0 || data[0] == 0xF7)
         return {EventKind::Ignored, 0};
-    uint32_t packed = 0;
-    for (size_t i = 0; i < size && i < 3; ++i)
-        packed |= uint32_t(data[i]) << (8 * i);
-    size_t length = shortMessageLength(data[0]);
-    bool wellFormed = length == size;
-    for (size_t i = 1; wellFormed && i < size; ++i)
-        wellFormed = data[i] < 0x80;
+    uint32_t packed = data[0];
+    uint32_t dataBits = 0; // the high bits of the data bytes, which must be clear
+    if (size > 1) {
+        packed |= uint32_t(data[1]) << 8;
+        dataBits = data[1];
+        if (size > 2) {
+            packed |= uint32_t(data[2]) << 16;
+            dataBits |= data[2];
+        }
+    }
+    bool wellFormed = kShortMessageLength[data[0]] == size && !(dataBits & 0x80);
     return {wellFormed ? EventKind::Short : EventKind::Malformed, packed};
 }
 
 // Writes the bytes of a packed message into `out` and returns how many, or 0
 // when the message has no status byte and so cannot be sent. Data bytes pass
 // as they are, so a malformed message that came in leaves as it came.
-constexpr size_t encodeShortMessage(uint32_t packed, uint8_t out[3]) {
-    size_t length = shortMessageLength(uint8_t(packed));
-    for (size_t i = 0; i < length; ++i)
-        out[i] = uint8_t(packed >> (8 * i));
+inline size_t encodeShortMessage(uint32_t packed, uint8_t out[3]) {
+    size_t length = kShortMessageLength[packed & 0xFF];
+    out[0] = uint8_t(packed);
+    out[1] = uint8_t(packed >> 8);
+    out[2] = uint8_t(packed >> 16);
     return length;
 }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <string>
 
+#include "driver.h"
 #include "frontend/desktop.h"
 #include "frontend/frontend.h"
 #include "kernel/instance_lock.h"
@@ -64,6 +65,12 @@ void say(FILE *stream, const std::string &text) {
     fflush(stream);
 }
 
+std::string listedName(const std::pair<std::string, bool> &device) {
+    if (device.first.empty())
+        return "(unused)";
+    return device.second ? device.first : device.first + " (absent)";
+}
+
 // The version, as the About box states it ("... Version 0.1 Beta").
 std::string version() {
     if (const DLGTEMPLATE *about = platform::findDialogResource("AboutBox"))
@@ -80,6 +87,7 @@ std::string version() {
 
 std::string usage() {
     return "Usage: vantrel [--headless]\n"
+           "       vantrel --list-devices\n"
            "       vantrel --help | --version\n"
            "\n"
            "Vantrel is a MIDI thru box on JACK: every short message from the chosen input\n"
@@ -88,11 +96,33 @@ std::string usage() {
            "chooses the devices and the split map; without a display (or with\n"
            "--headless) it runs from its stored settings, ~/.config/vantrel.ini.\n"
            "\n"
-           "  --headless   run without the desktop, even on a display\n"
-           "  --help       show this text\n"
-           "  --version    show the version\n"
+           "  --headless       run without the desktop, even on a display\n"
+           "  --list-devices   list the MIDI devices as vantrel.ini names them\n"
+           "                   (InputDevice=N, OutputDevice=N), whether or not a\n"
+           "                   Vantrel runs; registers no ports\n"
+           "  --help           show this text\n"
+           "  --version        show the version\n"
            "\n"
            "SIGTERM, SIGINT and SIGHUP close it in order.\n";
+}
+
+// The devices one a line, numbered as vantrel.ini stores the choices.
+int listDevices() {
+    midi::DeviceListing listing;
+    if (MMRESULT failure = midi::listDevices(listing)) {
+        char text[MAXERRORLENGTH];
+        midiInGetErrorText(failure, text, sizeof text);
+        say(stderr, std::string("vantrel: ") + text + "\n");
+        return 1;
+    }
+    std::string lines = "InputDevice=0\t<none>\n";
+    for (size_t i = 0; i < listing.inputs.size(); ++i)
+        lines += "InputDevice=" + std::to_string(i + 1) + "\t" + listedName(listing.inputs[i]) + "\n";
+    lines += "OutputDevice=0\t<none>\nOutputDevice=1\t" + listing.patchbay + "\n";
+    for (size_t i = 0; i < listing.outputs.size(); ++i)
+        lines += "OutputDevice=" + std::to_string(i + 2) + "\t" + listedName(listing.outputs[i]) + "\n";
+    say(stdout, lines);
+    return 0;
 }
 
 struct Options {
@@ -112,6 +142,8 @@ Options readOptions(int argc, char **argv) {
         } else if (option == "--version") {
             say(stdout, "Vantrel " + version() + "\n");
             options.exitNow = 0;
+        } else if (option == "--list-devices") {
+            options.exitNow = listDevices();
         } else if (option.size() > 1 && option[0] == '-') {
             say(stderr, "vantrel: unknown option " + option + "\n" + usage());
             options.exitNow = 2;

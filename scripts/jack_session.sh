@@ -1,21 +1,11 @@
 # Sourced by the scripts that run Vantrel on a JACK server of their own.
 
-# Sourced: jack_device_number DIRECTION PORT prints the position of PORT among
-# the MIDI ports of the given direction ("output" for input devices, "input"
-# for output devices) in the order JACK lists them, leaving out Vantrel's own:
-# the device number the program gives it. Empty when there is no such port.
-jack_device_number() {
-    jack_lsp -p -t 2>/dev/null | awk -v want="$1" -v port="$2" '
-        function done_port() {
-            if (name != "" && midi && dir == want && name !~ /^Vantrel:/) {
-                if (name == port) { print n + 0; found = 1; exit }
-                n++
-            }
-        }
-        /^[^ \t]/ { done_port(); name = $0; midi = 0; dir = "" ; next }
-        /properties:/ { dir = ($0 ~ /output/) ? "output" : "input"; next }
-        /raw midi/ { midi = 1 }
-        END { if (!found) done_port() }'
+# device_number VANTREL KIND PORT prints the number vantrel.ini stores to
+# choose PORT (KIND is InputDevice or OutputDevice), as the program itself
+# lists it; empty when PORT is not there.
+device_number() {
+    "$1" --list-devices 2>/dev/null | awk -F'\t' -v kind="$2=" -v port="$3" \
+        'index($1, kind) == 1 && $2 == port { print substr($1, length(kind) + 1); exit }'
 }
 
 # jack_session NAME: a work directory ($work), a private server name and

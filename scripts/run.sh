@@ -37,17 +37,17 @@ for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 # A keyboard playing note 60 (above the split) and note 48 (below it).
 jack_midiseq demo_keyboard 48000 0 60 12000 24000 48 12000 >/dev/null 2>&1 & pids+=($!)
 for _ in $(seq 100); do
-    [ -n "$(jack_device_number output demo_keyboard:out)" ] && break
+    [ -n "$(device_number build/vantrel InputDevice demo_keyboard:out)" ] && break
     sleep 0.1
 done
 echo "The synthesizer (JACK's MIDI dump) prints what reaches it; note 48 arrives on channel 1 (zero-based), note 60 on channel 0:"
 jack_midi_dump demo_synth & pids+=($!)
 for _ in $(seq 100); do
-    [ -n "$(jack_device_number input demo_synth:input)" ] && break
+    [ -n "$(device_number build/vantrel OutputDevice demo_synth:input)" ] && break
     sleep 0.1
 done
 printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
-    $(( $(jack_device_number output demo_keyboard:out) + 1 )) \
-    $(( $(jack_device_number input demo_synth:input) + 2 )) >"$XDG_CONFIG_HOME/vantrel.ini"
+    "$(device_number build/vantrel InputDevice demo_keyboard:out)" \
+    "$(device_number build/vantrel OutputDevice demo_synth:input)" >"$XDG_CONFIG_HOME/vantrel.ini"
 build/vantrel "$@" & pids+=($!)
 wait "${pids[-1]}"

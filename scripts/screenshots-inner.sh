@@ -12,7 +12,7 @@ jack_midiseq keyboard 48000 0 60 12000 >/dev/null 2>&1 & seq=$!
 jack_midi_dump synthesizer >/dev/null 2>&1 & dump=$!
 sleep 1
 printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=60\nChannelBelow0=2\n' \
-    $(( $(jack_device_number input synthesizer:input) + 2 )) >"$XDG_CONFIG_HOME/vantrel.ini"
+    "$(device_number build/vantrel OutputDevice synthesizer:input)" >"$XDG_CONFIG_HOME/vantrel.ini"
 build/vantrel 2>/dev/null & vantrel=$!
 trap 'kill $vantrel $seq $dump 2>/dev/null; wait $vantrel $seq $dump 2>/dev/null; kill $server; wait $server; rm -rf "$work"' EXIT
 

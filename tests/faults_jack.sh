@@ -17,10 +17,10 @@ wait_for 'jack_lsp >/dev/null 2>&1' || fail "jackd did not start"
 # A dense stream: a note every 100 frames.
 jack_midiseq keys 400 0 60 100 200 48 100 >/dev/null 2>&1 & pids+=($!)
 jack_midi_dump synth >"$work/dump" 2>/dev/null & dump=$!; pids+=($dump)
-wait_for '[ -n "$(jack_device_number output keys:out)" ] && [ -n "$(jack_device_number input synth:input)" ]' \
+wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
     || fail "the example clients did not come up"
-printf "$settings" $(( $(jack_device_number output keys:out) + 1 )) \
-    $(( $(jack_device_number input synth:input) + 2 )) >"$XDG_CONFIG_HOME/vantrel.ini"
+printf "$settings" "$(device_number "$vantrel" InputDevice keys:out)" \
+    "$(device_number "$vantrel" OutputDevice synth:input)" >"$XDG_CONFIG_HOME/vantrel.ini"
 before=$(cat "$XDG_CONFIG_HOME/vantrel.ini")
 
 "$vantrel" 2>"$work/stderr" & vantrel_pid=$!; pids+=($vantrel_pid)

@@ -18,10 +18,10 @@ jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+
 wait_for 'jack_lsp >/dev/null 2>&1' || fail "jackd did not start"
 jack_midiseq keys 9600 0 60 2400 4800 48 2400 >/dev/null 2>&1 & pids+=($!)
 jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
-wait_for '[ -n "$(jack_device_number output keys:out)" ] && [ -n "$(jack_device_number input synth:input)" ]' \
+wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
     || fail "the example clients did not come up"
-input=$(( $(jack_device_number output keys:out) + 1 ))
-output=$(( $(jack_device_number input synth:input) + 2 ))
+input=$(device_number "$vantrel" InputDevice keys:out)
+output=$(device_number "$vantrel" OutputDevice synth:input)
 printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
     "$input" "$output" >"$XDG_CONFIG_HOME/vantrel.ini"
 

@@ -18,10 +18,10 @@ jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & jackd
 wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
 jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
 jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
-wait_for '[ -n "$(jack_device_number output keys:out)" ] && [ -n "$(jack_device_number input synth:input)" ]' \
+wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
     || { echo "the example clients did not come up"; exit 1; }
 settings=$(printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
-    $(( $(jack_device_number output keys:out) + 1 )) $(( $(jack_device_number input synth:input) + 2 )))
+    "$(device_number "$vantrel" InputDevice keys:out)" "$(device_number "$vantrel" OutputDevice synth:input)")
 fresh_settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/vantrel.ini"; }
 ports_gone() { ! jack_lsp 2>/dev/null | grep -q '^Vantrel'; }
 notes_pass() { : >"$work/dump"; wait_for 'grep -q ": 91 30" "$work/dump"'; }

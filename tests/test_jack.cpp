@@ -5,12 +5,16 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "jack_harness.h"
 #include "vantlib.h"
@@ -83,8 +87,13 @@ std::unique_ptr<JackServer> sharedServer;
 class Jack : public testing::Test {
 protected:
     void SetUp() override {
-        if (!sharedServer)
+        if (!sharedServer) {
+            // The device table of this process's service lives here.
+            std::string config = testing::TempDir() + "vantrel-jack-config-" + std::to_string(getpid());
+            mkdir(config.c_str(), 0700);
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
             sharedServer = std::make_unique<JackServer>();
+        }
         ASSERT_TRUE(sharedServer->ready()) << "jackd did not start";
         server = sharedServer.get();
     }
@@ -106,6 +115,7 @@ protected:
         ASSERT_EQ(midiInOpen(&in, UINT(source), recordAndPass, instance, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
         midiInStart(in);
     }
+    jack_client_t *observerClient() { return server->observer(); }
     JackServer *server = nullptr;
     HMIDIIN in = 0;
     HMIDIOUT out = 0;
@@ -268,27 +278,113 @@ TEST_F(Jack, TheRealTimePathAllocatesNothing) {
     deliveryThread = pthread_t{};
 }
 
-TEST_F(Jack, ServerGoingAwayLeavesDeadHandlesThatStillClose) {
+// Three synthesizers that were there once come back in another order: each
+// number still means its own port, and while they are gone the devices are
+// listed all the same, marked.
+TEST_F(Jack, DevicesKeepTheirNumbersWhenTheirPortsComeBackInAnotherOrder) {
+    std::map<std::string, int> numbers;
     {
-        JackPeer peer("vt_peer");
-        openThrough(peer.port("out"), peer.port("in"));
-        server->kill(SIGKILL);
-        ASSERT_TRUE(waitUntil([&] { return midiOutShortMsg(out, 0x403C90) == MIDIERR_SERVERGONE; }, 5000));
-        EXPECT_EQ(midiInStop(in), MMSYSERR_NOERROR);
-        EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
-        SetOutDev(0);
-        EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
-        in = 0;
-        out = 0;
-        EXPECT_EQ(midiInGetNumDevs(), 0); // lets go of the dead server
+        JackPeer a("vt_synthA"), b("vt_synthB"), c("vt_synthC");
+        for (JackPeer *peer : {&a, &b, &c})
+            numbers[peer->port("in")] = waitForDevice(false, peer->port("in"));
     }
+    for (auto &[port, id] : numbers) {
+        ASSERT_GE(id, 0) << port;
+        std::string absent = port + " (absent)";
+        EXPECT_TRUE(waitUntil([&] { return findDevice(false, absent) == id; }, 3000)) << absent;
+    }
+    JackPeer b("vt_synthB"), c("vt_synthC"), a("vt_synthA");
+    for (JackPeer *peer : {&a, &b, &c})
+        EXPECT_EQ(waitForDevice(false, peer->port("in")), numbers[peer->port("in")]) << peer->port("in");
+}
 
-    // With everything closed, a server that comes back is found again.
-    sharedServer.reset();
-    sharedServer = std::make_unique<JackServer>();
-    ASSERT_TRUE(sharedServer->ready());
-    JackPeer again("vt_again");
-    EXPECT_GE(waitForDevice(true, again.port("out")), 0);
+// A synthesizer restarted while Vantrel runs, and one that was not there yet
+// when it was chosen: each is connected as soon as its port is there.
+TEST_F(Jack, AnOpenDeviceIsConnectedWheneverItsPortIsThere) {
+    int keys, synth;
+    {
+        JackPeer first("vt_keys"), second("vt_synth");
+        keys = waitForDevice(true, first.port("out"));
+        synth = waitForDevice(false, second.port("in"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return findDevice(false, "vt_synth:in (absent)") == synth; }, 3000));
+    // Chosen while both are gone: the opens succeed.
+    ASSERT_EQ(midiOutOpen(&out, UINT(synth), 0, 0, 0), MMSYSERR_NOERROR);
+    SetOutDev(out);
+    ASSERT_EQ(midiInOpen(&in, UINT(keys), recordAndPass, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    midiInStart(in);
+    AddSplit(1, 60, 2);
+    auto passes = [&](JackPeer &keysPeer, JackPeer &synthPeer) {
+        size_t before = synthPeer.received().size();
+        return waitUntil([&] {
+            keysPeer.send({{0, {0x90, 48, 100}}});
+            return synthPeer.received().size() > before && synthPeer.received().back().bytes[0] == 0x91;
+        }, 3000);
+    };
+    {
+        JackPeer keysPeer("vt_keys"), synthPeer("vt_synth");
+        EXPECT_TRUE(waitUntil([&] { return server->connected(keysPeer.port("out"), "Vantrel:midi_in"); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return server->connected("Vantrel:midi_out", synthPeer.port("in")); }, 3000));
+        EXPECT_TRUE(passes(keysPeer, synthPeer));
+    }
+    // The synthesizer restarts.
+    JackPeer keysPeer("vt_keys");
+    {
+        JackPeer synthPeer("vt_synth");
+        EXPECT_TRUE(waitUntil([&] { return server->connected("Vantrel:midi_out", synthPeer.port("in")); }, 3000));
+        EXPECT_TRUE(passes(keysPeer, synthPeer));
+    }
+    JackPeer synthPeer("vt_synth");
+    EXPECT_TRUE(waitUntil([&] { return server->connected("Vantrel:midi_out", synthPeer.port("in")); }, 3000));
+    EXPECT_TRUE(passes(keysPeer, synthPeer));
+}
+
+// A connection the person removed in a patchbay is not put back because
+// something else happened in the graph.
+TEST_F(Jack, AConnectionRemovedInAPatchbayStaysRemoved) {
+    JackPeer peer("vt_peer");
+    openThrough(peer.port("out"), peer.port("in"));
+    ASSERT_TRUE(server->connected("Vantrel:midi_out", peer.port("in")));
+    ASSERT_EQ(jack_disconnect(observerClient(), "Vantrel:midi_out", peer.port("in").c_str()), 0);
+    JackPeer another("vt_another"); // ports come and go elsewhere
+    waitForDevice(false, another.port("in"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(server->connected("Vantrel:midi_out", peer.port("in")));
+    EXPECT_TRUE(server->connected(peer.port("out"), "Vantrel:midi_in"));
+}
+
+// The list a person chose from keeps its meaning while ports come and go.
+TEST_F(Jack, APositionChosenMeansThePortThatWasShownThere) {
+    auto peer = std::make_unique<JackPeer>("vt_first");
+    JackPeer second("vt_second");
+    int shown = waitForDevice(false, second.port("in"));
+    ASSERT_GE(shown, 0);
+    UINT count = midiOutGetNumDevs();
+    peer.reset(); // while the list is on screen, one goes
+    JackPeer third("vt_third"); // and one comes
+    waitForDevice(false, third.port("in"));
+    EXPECT_GE(midiOutGetNumDevs(), count);
+    ASSERT_EQ(midiOutOpen(&out, UINT(shown), 0, 0, 0), MMSYSERR_NOERROR);
+    EXPECT_TRUE(server->connected("Vantrel:midi_out", second.port("in")));
+    EXPECT_FALSE(server->connected("Vantrel:midi_out", third.port("in")));
+}
+
+// The server dies: the handles stay valid and close as ever, sends say the
+// server has gone. (Its coming back is tried on the real program, in a
+// process with no other JACK clients: see live_graph_jack.sh.)
+TEST_F(Jack, ServerGoingAwayLeavesHandlesThatStillClose) {
+    JackPeer peer("vt_peer");
+    openThrough(peer.port("out"), peer.port("in"));
+    server->kill(SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return midiOutShortMsg(out, 0x403C90) == MIDIERR_SERVERGONE; }, 5000));
+    HMIDIOUT another = 0;
+    EXPECT_EQ(midiOutOpen(&another, MIDI_MAPPER, 0, 0, 0), MIDIERR_SERVERGONE);
+    EXPECT_EQ(midiInStop(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+    SetOutDev(0);
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+    in = 0;
+    out = 0;
 }
 
 } // namespace

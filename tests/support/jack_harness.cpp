@@ -96,8 +96,10 @@ JackServer::~JackServer() {
     delete process_;
 }
 
+// Until the observer has noticed, closing it would still talk to the server.
 void JackServer::kill(int signal) {
     process_->stop(signal);
+    waitUntil([&] { return gone_.load(); }, 5000);
 }
 
 bool JackServer::waitForPort(const std::string &port, int timeoutMs) {

@@ -37,6 +37,7 @@ public:
     bool waitForPort(const std::string &port, int timeoutMs = 5000);
     bool connected(const std::string &from, const std::string &to);
     bool connect(const std::string &from, const std::string &to);
+    jack_client_t *observer() { return observer_; }
 
 private:
     std::string name_;

@@ -1,0 +1,104 @@
+#!/bin/bash
+# A live rig, as a musician's goes: synthesizers that restart in another
+# order, that restart while Vantrel runs, that start after it, a patchbay in
+# which the person unplugs a connection, and a JACK server that dies and is
+# started again. JACK's example clients are the keyboard (jack_midiseq) and
+# the synthesizers (jack_midi_dump); the real program runs headless.
+set -u
+vantrel="$1"
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jack_session.sh"
+jack_session livegraph
+trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
+failures=0
+fail() { echo "FAIL: $case: $*"; failures=$((failures + 1)); }
+launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; pids+=($pid); }
+
+declare -A client
+start_server() {
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & jackd_pid=$!; pids+=($jackd_pid)
+    wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
+}
+keyboard() { launch jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1; client[keys]=$pid; wait_for 'jack_lsp | grep -q "^keys:out"'; }
+synth() { # name: a synthesizer whose dump is $work/NAME
+    launch jack_midi_dump "$1" >"$work/$1" 2>/dev/null; client[$1]=$pid
+    wait_for "jack_lsp | grep -q '^$1:input'"
+}
+quit() { kill "${client[$1]}" 2>/dev/null; wait "${client[$1]}" 2>/dev/null; wait_for "! jack_lsp | grep -q '^$1:'"; }
+# hears NAME: a note below the split arrives re-channelled at NAME's dump
+hears() { : >"$work/$1"; wait_for "grep -q ': 91 30' '$work/$1'"; }
+deaf() { : >"$work/$1"; sleep 0.5; ! grep -q ': 9' "$work/$1"; }
+connected() { jack_lsp -c "$1" 2>/dev/null | grep -q "^ *$2\$"; }
+
+start_server
+keyboard
+for s in synthA synthB synthC; do synth $s; done
+input=$(device_number "$vantrel" InputDevice keys:out)
+output=$(device_number "$vantrel" OutputDevice synthB:input)
+printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' "$input" "$output" \
+    >"$XDG_CONFIG_HOME/vantrel.ini"
+
+case="the synthesizers restart in another order before Vantrel starts"
+for s in synthA synthB synthC; do quit $s; done
+for s in synthB synthC synthA; do synth $s; done
+launch "$vantrel" 2>"$work/stderr"; vantrel_pid=$pid
+hears synthB || fail "synthB, the one chosen, hears nothing"
+deaf synthA && deaf synthC || fail "another synthesizer hears the notes"
+echo "ok: $case"
+
+case="the chosen synthesizer restarts while Vantrel runs"
+quit synthB
+sleep 0.3
+synth synthB
+start=$(date +%s%N)
+hears synthB || fail "it is not connected again"
+echo "ok: $case ($(( ($(date +%s%N) - start) / 1000000 )) ms until a note arrived)"
+
+case="the chosen synthesizer starts after Vantrel"
+kill -TERM $vantrel_pid; wait $vantrel_pid
+quit synthB
+launch "$vantrel" 2>"$work/stderr"; vantrel_pid=$pid
+wait_for 'jack_lsp | grep -q "^Vantrel:midi_out"' || fail "Vantrel did not start"
+sleep 0.5
+synth synthB
+hears synthB || fail "it is not connected when it appears"
+echo "ok: $case"
+
+case="a connection removed in a patchbay stays removed"
+jack_disconnect Vantrel:midi_out synthB:input
+synth latecomer
+sleep 1
+connected Vantrel:midi_out synthB:input && fail "Vantrel put the connection back"
+connected keys:out Vantrel:midi_in || fail "the input's connection went too"
+jack_connect Vantrel:midi_out synthB:input
+quit latecomer
+echo "ok: $case"
+
+case="the JACK server dies and is started again"
+for round in 1 2; do
+    kill -9 $jackd_pid; wait $jackd_pid 2>/dev/null
+    sleep 0.5
+    kill -0 $vantrel_pid 2>/dev/null || fail "Vantrel died with the server"
+    start_server
+    start=$(date +%s%N)
+    keyboard
+    synth synthB
+    if wait_for 'connected keys:out Vantrel:midi_in && connected Vantrel:midi_out synthB:input'; then
+        echo "    round $round: connected again $(( ($(date +%s%N) - start) / 1000000 )) ms after the server came back"
+    else
+        fail "round $round: not connected again"
+    fi
+    hears synthB || fail "round $round: no notes after the server came back"
+done
+echo "ok: $case"
+
+case="closing"
+kill -TERM $vantrel_pid
+wait $vantrel_pid; code=$?
+[ "$code" = 0 ] || fail "exit code $code"
+wait_for '! jack_lsp | grep -q "^Vantrel"' || fail "its ports outlived it"
+echo "ok: $case"
+
+[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
+echo "all live graph cases passed"
