@@ -1,8 +1,17 @@
 #!/bin/bash
-# Round trip of JACK's MIDI latency test client through Vantrel and through
-# jalv hosting x42's MIDI passthru filter, side by side on one server; then
-# the most events per cycle Vantrel passes without loss, and its CPU cost per
-# event. Run by scripts/bench.sh inside a private /dev/shm.
+# The live JACK path of Vantrel measured beside a minimal same-cycle client
+# that does the same split (bench/minimal_split.cpp), in one run on one
+# private jackd with the dummy backend at 48 kHz:
+#   - instructions per message and per idle cycle on the process thread,
+#     counted by callgrind (100 messages a cycle on all 16 channels, half of
+#     them below the split point; 1024-frame periods, so that the subject
+#     keeps up under valgrind);
+#   - the most events per cycle passed with none lost, found exactly, and
+#     JACK's own limit;
+#   - CPU per cycle of the process thread from schedstat, at a few rates;
+#   - the round trip of JACK's MIDI latency test.
+# Usage: [PARTS="instructions lossless trip"] jack_bench.sh BUILD_DIR (run by
+# scripts/bench.sh inside a private /dev/shm).
 set -uo pipefail
 build="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,61 +28,135 @@ finish() {
 trap finish EXIT
 trap 'exit 1' INT TERM
 
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & server=$!
-wait_for 'jack_lsp >/dev/null 2>&1' || exit 1
-
-report() { # name, latency test output
-    local avg low high peak sent got
-    avg=$(sed -n 's/^Average latency: .*(\(.*\) frames)/\1/p' "$2")
-    low=$(sed -n 's/^Lowest latency: .*(\(.*\) frames)/\1/p' "$2")
-    high=$(sed -n 's/^Highest latency: .*(\(.*\) frames)/\1/p' "$2")
-    peak=$(sed -n 's/^Peak MIDI jitter: .*(\(.*\) frames)/\1/p' "$2")
-    sent=$(sed -n 's/^Messages sent: //p' "$2")
-    got=$(sed -n 's/^Messages received: //p' "$2")
-    if [ -z "$avg" ]; then
-        printf '%-26s did not finish: %s of %s messages came back before the test gave up (%s)\n' \
-            "$1" "${got:-0}" "${sent:-0}" "$(grep -m1 -iE 'timeout|timed out|error' "$2" || echo "no reason given")"
-        return
-    fi
-    printf '%-26s round trip %s frames (lowest %s, highest %s), peak jitter %s frames, lost %s of %s\n' \
-        "$1" "$avg" "$low" "$high" "$peak" "$(( ${sent:-0} - ${got:-0} ))" "${sent:-?}"
+start_server() { # period
+    if [ -n "$server" ]; then kill "$server"; wait "$server" 2>/dev/null; fi
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$1" >/dev/null 2>&1 & server=$!
+    wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
 }
 
-# Vantrel: the latency test waits for its ports to be wired; Vantrel wires them.
-jack_midi_latency_test -s "$messages" >"$work/vantrel.txt" 2>&1 & test_pid=$!
-wait_for '[ -n "$(device_number "$build/vantrel" InputDevice jack_midi_latency_test:out)" ]'
-printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' \
-    "$(device_number "$build/vantrel" InputDevice jack_midi_latency_test:out)" \
-    "$(device_number "$build/vantrel" OutputDevice jack_midi_latency_test:in)" >"$XDG_CONFIG_HOME/vantrel.ini"
-"$build/vantrel" 2>/dev/null & vantrel=$!; pids+=($vantrel)
-wait $test_pid
-kill -TERM $vantrel; wait $vantrel
+# Vantrel's settings: its input and output are the load's ports (numbered in
+# its device table before they exist), every channel splits at SPLIT (60 for
+# the load, 0 for the latency test, whose notes must come back as sent) to 2.
+prepare_vantrel() { # load client's name, split point
+    rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"
+    printf '[Inputs]\n1=%s:out\n[Outputs]\n2=%s:in\n[Kept]\nInputs=1\nOutputs=2\n' "$1" "$1" \
+        >"$XDG_CONFIG_HOME/vantrel-devices.ini"
+    { printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=2\n[Split Setup]\n'
+      for c in $(seq 0 15); do printf 'SplitPoint%d=%d\nChannelBelow%d=2\n' "$c" "$2" "$c"; done
+    } >"$XDG_CONFIG_HOME/vantrel.ini"
+}
 
-# jalv with the passthru filter, on the same server.
-# jalv reads commands from its standard input and ends at its end: give it
-# a pipe that stays open as long as this script.
-mkfifo "$work/jalv-commands"
-jalv -x -n passthru http://gareus.org/oss/lv2/midifilter#passthru <"$work/jalv-commands" >/dev/null 2>&1 & pids+=($!)
-exec 3>"$work/jalv-commands"
-wait_for 'jack_lsp passthru: 2>/dev/null | grep -q .'
-jin=$(jack_lsp -t passthru: | awk '/^passthru:/{p=$0} /raw midi/{print p}' | while read -r p; do
-    jack_lsp -p "$p" | grep -q input && echo "$p"; done | head -1)
-jout=$(jack_lsp -t passthru: | awk '/^passthru:/{p=$0} /raw midi/{print p}' | while read -r p; do
-    jack_lsp -p "$p" | grep -q output && echo "$p"; done | head -1)
-jack_midi_latency_test -s "$messages" "$jin" "$jout" >"$work/jalv.txt" 2>&1
+# start SUBJECT [WRAPPER...]: runs Vantrel or the minimal client; sets $pid,
+# the subject's ports ($subject_in, $subject_out) and its process thread's
+# name ($thread).
+start() {
+    local subject=$1
+    shift
+    if [ "$subject" = vantrel ]; then
+        prepare_vantrel jack_load 60
+        "$@" "$build/vantrel" --headless 2>/dev/null & pid=$!
+        subject_in=Vantrel:midi_in subject_out=Vantrel:midi_out thread=vantrel-jack
+    else
+        "$@" "$build/bench/minimal_split" minimal 60 2 2>/dev/null & pid=$!
+        subject_in=minimal:midi_in subject_out=minimal:midi_out thread=minimal-jack
+    fi
+    pids+=($pid)
+    wait_for "jack_lsp 2>/dev/null | grep -q '^$subject_out\$'" || wait_for "jack_lsp 2>/dev/null | grep -q '^$subject_out\$'"
+}
+stop() { kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 
-echo "== JACK round trip ($messages messages, 256 frames a period at 48 kHz)"
-report "Vantrel" "$work/vantrel.txt"
-report "jalv + x42 MIDI passthru" "$work/jalv.txt"
+declare -A figure
 
-# Throughput through Vantrel.
-"$build/bench/jack_throughput" "$work/pid" >"$work/throughput.txt" 2>&1 & tp=$!; pids+=($tp)
-wait_for '[ -n "$(device_number "$build/vantrel" InputDevice throughput:out)" ]'
-printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' \
-    "$(device_number "$build/vantrel" InputDevice throughput:out)" \
-    "$(device_number "$build/vantrel" OutputDevice throughput:in)" >"$XDG_CONFIG_HOME/vantrel.ini"
-"$build/vantrel" 2>/dev/null & vantrel=$!; pids+=($vantrel)
-echo $vantrel >"$work/pid"
-wait $tp
-echo "== Events per cycle through Vantrel"
-sed -n 's/^throughput: //p' "$work/throughput.txt"
+# Instructions under callgrind, only inside the process callback.
+count_instructions() { # subject, callback pattern
+    start "$1" valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$2" \
+        "--callgrind-out-file=$work/cg.$1.%p"
+    local out
+    out=$("$build/bench/jack_load" "$subject_in" "$subject_out" instructions 100 400 "$pid")
+    local idle_cycles busy_cycles sent idle busy
+    idle_cycles=$(sed -n 's/^idle cycles //p' <<<"$out")
+    read -r busy_cycles sent < <(sed -n 's/^busy cycles \([0-9.]*\) messages \([0-9]*\).*/\1 \2/p' <<<"$out")
+    idle=$(sed -n 's/^summary: //p' "$work/cg.$1.$pid.1")
+    busy=$(sed -n 's/^summary: //p' "$work/cg.$1.$pid.2")
+    stop
+    if [ -z "$idle" ] || [ -z "$busy" ] || [ -z "$sent" ] || [ "$sent" = 0 ]; then
+        echo "callgrind run of $1 gave no figures: $out"
+        return
+    fi
+    figure[$1.idle]=$(awk -v i="$idle" -v c="$idle_cycles" 'BEGIN { printf "%.0f", i / c }')
+    figure[$1.message]=$(awk -v b="$busy" -v c="$busy_cycles" -v i="${figure[$1.idle]}" -v m="$sent" \
+        'BEGIN { printf "%.0f", (b - c * i) / m }')
+}
+
+lossless() { # subject
+    start "$1"
+    local out
+    out=$("$build/bench/jack_load" "$subject_in" "$subject_out" lossless)
+    figure[$1.lossless]=$(sed -n 's/^lossless //p' <<<"$out")
+    figure[limit]=$(sed -n 's/^jack limit //p' <<<"$out")
+    "$build/bench/jack_load" "$subject_in" "$subject_out" cpu "$pid" "$thread" 0 1000 10000 100000 >"$work/cpu.$1"
+    while read -r _ _ rate _ per _ ns; do
+        figure[$1.cpu.$rate]=$ns
+        figure[per.$rate]=$per
+    done <"$work/cpu.$1"
+    stop
+}
+
+round_trip() { # subject
+    jack_midi_latency_test -s "$messages" >"$work/latency.$1" 2>&1 & local test=$!
+    wait_for 'jack_lsp 2>/dev/null | grep -q "^jack_midi_latency_test:out$"'
+    if [ "$1" = vantrel ]; then
+        prepare_vantrel jack_midi_latency_test 0
+        "$build/vantrel" --headless 2>/dev/null & pid=$!
+    else
+        "$build/bench/minimal_split" minimal 0 2 & pid=$!
+        wait_for 'jack_lsp 2>/dev/null | grep -q "^minimal:midi_out$"'
+        jack_connect jack_midi_latency_test:out minimal:midi_in
+        jack_connect minimal:midi_out jack_midi_latency_test:in
+    fi
+    pids+=($pid)
+    wait $test
+    stop
+    local avg peak sent got
+    avg=$(sed -n 's/^Average latency: .*(\(.*\) frames)/\1/p' "$work/latency.$1")
+    peak=$(sed -n 's/^Peak MIDI jitter: .*(\(.*\) frames)/\1/p' "$work/latency.$1")
+    sent=$(sed -n 's/^Messages sent: //p' "$work/latency.$1")
+    got=$(sed -n 's/^Messages received: //p' "$work/latency.$1")
+    figure[$1.trip]=${avg:-none}
+    figure[$1.jitter]=${peak:-?}
+    figure[$1.lost]=$(( ${sent:-0} - ${got:-0} ))
+}
+
+# PARTS (default: all) runs some of them: instructions, lossless, trip.
+parts=${PARTS:-instructions lossless trip}
+if [[ " $parts " == *" instructions "* ]]; then
+    start_server 1024
+    count_instructions vantrel '*JackDriver::processThunk*'
+    count_instructions minimal '*minimalProcess*'
+fi
+start_server 256
+if [[ " $parts " == *" lossless "* ]]; then
+    lossless vantrel
+    lossless minimal
+fi
+if [[ " $parts " == *" trip "* ]]; then
+    round_trip vantrel
+    round_trip minimal
+fi
+
+row() { # label, Vantrel's figure, the minimal client's
+    printf '%-52s %10s %10s %7s\n' "$1" "$2" "$3" \
+        "$(awk -v a="$2" -v b="$3" 'BEGIN { if (a + 0 == a && b + 0 == b && b != 0) printf "%.2f", a / b; else print "-" }')"
+}
+echo "== Vantrel beside a minimal same-cycle client (jackd, dummy backend, 48 kHz)"
+row "" Vantrel minimal ratio
+row "instructions per message (callgrind, process thread)" "${figure[vantrel.message]:-?}" "${figure[minimal.message]:-?}"
+row "instructions per idle cycle" "${figure[vantrel.idle]:-?}" "${figure[minimal.idle]:-?}"
+row "events per cycle passed, none lost (JACK: ${figure[limit]:-?})" "${figure[vantrel.lossless]:-?}" "${figure[minimal.lossless]:-?}"
+for rate in 0 1000 10000 100000; do
+    row "CPU ns per cycle at $rate messages/s (${figure[per.$rate]:-?}/cycle)" \
+        "${figure[vantrel.cpu.$rate]:-?}" "${figure[minimal.cpu.$rate]:-?}"
+done
+row "round trip in frames (256-frame period, $messages messages)" "${figure[vantrel.trip]}" "${figure[minimal.trip]}"
+row "  peak jitter in frames" "${figure[vantrel.jitter]}" "${figure[minimal.jitter]}"
+row "  messages lost" "${figure[vantrel.lost]}" "${figure[minimal.lost]}"

@@ -90,8 +90,10 @@ DWORD FAR PASCAL FilterMessage(DWORD msg)
     return u.dwData;
 }
 
-void FAR PASCAL midiInputHandler(HMIDIIN hMidiIn, WORD wMsg, DWORD dwInstance, DWORD dwParam1,
-                                 DWORD dwParam2)
+// The filter is taken into the handler (flatten): one call fewer for every
+// message on the real-time path.
+__attribute__((flatten)) void FAR PASCAL midiInputHandler(HMIDIIN hMidiIn, WORD wMsg, DWORD dwInstance,
+                                                          DWORD dwParam1, DWORD dwParam2)
 {
     HMIDIOUT hOut;
 

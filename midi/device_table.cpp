@@ -18,8 +18,8 @@ constexpr const char *kHeading =
     "; Vantrel's MIDI devices: the JACK port each number stands for. InputDevice=N\n"
     "; and OutputDevice=N in vantrel.ini are the numbers here (OutputDevice=1 is\n"
     "; Vantrel's own midi_out, left to the patchbay). A number keeps its port;\n"
-    "; [Opened] lists those Vantrel has opened, which it keeps for good. Edit this\n"
-    "; file only while Vantrel is not running.\n";
+    "; [Kept] lists those Vantrel opened or listed, which it keeps for good. Edit\n"
+    "; this file only while Vantrel is not running.\n";
 
 std::set<unsigned> parseNumbers(const std::string &text, unsigned first) {
     std::set<unsigned> numbers;
@@ -63,8 +63,8 @@ template <class Change> void DeviceTable::change(Change &&change) {
                 if (number >= long(first) && number < long(first) + 0xFFFE && !port.empty())
                     l.ports[unsigned(number) - first] = port;
             }
-            if (auto opened = platform::profile::readValue(old, "Opened", sectionOf(direction)))
-                l.opened = parseNumbers(*opened, first);
+            if (auto opened = platform::profile::readValue(old, "Kept", sectionOf(direction)))
+                l.kept = parseNumbers(*opened, first);
         }
         // What this process numbered stays numbered, even if the file lost it.
         for (Direction direction : {Direction::Input, Direction::Output})
@@ -92,9 +92,9 @@ template <class Change> void DeviceTable::change(Change &&change) {
                     text = platform::profile::writeValue(text, section, &key, &port);
                 }
             }
-            if (was.opened != now.opened || (!now.opened.empty() && !platform::profile::readValue(text, "Opened", section))) {
-                std::string value = formatNumbers(now.opened, first);
-                text = platform::profile::writeValue(text, "Opened", &section, &value);
+            if (was.kept != now.kept || (!now.kept.empty() && !platform::profile::readValue(text, "Kept", section))) {
+                std::string value = formatNumbers(now.kept, first);
+                text = platform::profile::writeValue(text, "Kept", &section, &value);
             }
         }
         return text;
@@ -117,7 +117,7 @@ void DeviceTable::update(const PortLists &present, bool tidy) {
             List &l = list(table, direction);
             if (tidy)
                 for (auto it = l.ports.begin(); it != l.ports.end();)
-                    it = !l.present.count(it->second) && !l.opened.count(it->first) ? l.ports.erase(it) : std::next(it);
+                    it = !l.present.count(it->second) && !l.kept.count(it->first) ? l.ports.erase(it) : std::next(it);
             std::set<std::string> known;
             for (auto &[id, port] : l.ports)
                 known.insert(port);
@@ -140,12 +140,20 @@ void DeviceTable::update(const PortLists &present, bool tidy) {
     });
 }
 
-void DeviceTable::markOpened(Direction direction, unsigned id) {
-    if (list(direction).opened.count(id) || !list(direction).ports.count(id))
+void DeviceTable::keep(Direction direction, unsigned id) {
+    if (list(direction).kept.count(id) || !list(direction).ports.count(id))
         return;
     change([&](Table &table) {
         if (list(table, direction).ports.count(id))
-            list(table, direction).opened.insert(id);
+            list(table, direction).kept.insert(id);
+    });
+}
+
+void DeviceTable::keepAll() {
+    change([&](Table &table) {
+        for (Direction direction : {Direction::Input, Direction::Output})
+            for (auto &[id, port] : list(table, direction).ports)
+                list(table, direction).kept.insert(id);
     });
 }
 

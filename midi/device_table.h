@@ -8,16 +8,17 @@
 //   1=keys:out
 //   [Outputs]              OutputDevice=2 is output device 0 (1 is the
 //   2=synth:input          patchbay, which has no port of its own here)
-//   [Opened]
+//   [Kept]
 //   Inputs=1
 //   Outputs=2
 //
 // Ports are numbered in the order they are first seen; the first start takes
 // JACK's order. A number stays with its port while the table holds it.
-// [Opened] lists the numbers Vantrel has opened, which are kept for good.
-// When the program starts, a port that is gone and was never opened is
-// forgotten (a client that came and went once does not stay in the list),
-// and its number goes to a new port: no one could have chosen it.
+// [Kept] lists the numbers someone may have chosen: those Vantrel opened and
+// those `vantrel --list-devices` showed. They are kept for good. When the
+// program starts, a port that is gone and was never kept is forgotten (a
+// client that came and went once does not stay in the list), and its number
+// goes to a new port: no one could have chosen it.
 #pragma once
 
 #include <map>
@@ -46,8 +47,9 @@ public:
     // new ports take the numbers that freed. Several processes may do this
     // at once; they take turns on the file.
     void update(const PortLists &present, bool tidy);
-    // The device is opened: its number is kept for good.
-    void markOpened(Direction direction, unsigned id);
+    // The device is opened or shown to a person: its number is kept for good.
+    void keep(Direction direction, unsigned id);
+    void keepAll();
 
     // Device ids count from 0: the file's number less 1 (inputs) or 2.
     unsigned count(Direction direction) const;
@@ -59,7 +61,7 @@ public:
 private:
     struct List {
         std::map<unsigned, std::string> ports; // device id -> port
-        std::set<unsigned> opened;
+        std::set<unsigned> kept;
         std::set<std::string> present;
     };
     struct Table {

@@ -53,13 +53,8 @@ public:
 // on whatever thread the driver receives on.
 void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros);
 
-// A driver's real-time thread delivers a whole cycle's input at once, with
-// one guard for the cycle rather than one for each message: a stop waits for
-// the cycle to end. beginCycle gives the started inputs (0: deliver nothing);
-// endCycle follows it in any case.
-uint32_t beginCycle();
-void deliverInCycle(uint32_t started, WORD wMsg, DWORD message, uint64_t timeMicros);
-void endCycle();
+// (A driver's real-time thread may deliver a whole cycle at once instead:
+// input_slots.h.)
 
 // Makes `driver` the service's driver (closing nothing: call with nothing open).
 void installDriver(std::unique_ptr<Driver> driver);

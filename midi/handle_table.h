@@ -14,7 +14,7 @@ public:
 
     // Lock-free; any thread.
     Slot *find(uint16_t handle) {
-        if (handle == 0 || (handle >> 15) != Kind)
+        if ((handle >> 15) != Kind || (Kind == 0 && handle == 0)) // (a kind-1 handle is never 0)
             return nullptr;
         Slot &slot = slots_[handle & (kSlots - 1)];
         return slot.handle.load(std::memory_order_acquire) == handle ? &slot : nullptr;

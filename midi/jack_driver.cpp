@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -21,6 +22,7 @@
 
 #include "device_table.h"
 #include "driver.h"
+#include "input_slots.h"
 #include "kernel/profile_file.h"
 #include "send_queue.h"
 #include "short_message.h"
@@ -30,8 +32,10 @@ namespace {
 
 constexpr const char *kClientName = "Vantrel";
 constexpr const char *kTableFile = "vantrel-devices.ini";
-// How often a server that went away is looked for again.
+// How often a server that went away is looked for again, and a connection
+// that could not be made yet is tried again.
 constexpr auto kReconnectInterval = std::chrono::milliseconds(500);
+constexpr auto kRetryInterval = std::chrono::milliseconds(100);
 
 // True on JACK's process thread while it delivers a cycle's input: a send
 // made then joins that cycle. (Initial-exec: one load from the thread's block.)
@@ -142,36 +146,48 @@ public:
     // From inside the callback the message joins this cycle's output at the
     // frame of the message that came in; from anywhere else, the next cycle.
     MMRESULT send(unsigned, DWORD message) override {
-        if (deliveringCycle) {
-            size_t size = kShortMessageLength[message & 0xFF];
-            // A malformed event that came in short leaves as short as it
-            // came, rather than with data bytes made up for it.
-            if (size > cycle_.size)
-                size = cycle_.size;
-            if (size == 0)
-                return MIDIERR_BADMSG;
-            jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.frame, size);
-            if (!event)
-                return MMSYSERR_NOMEM;
-            event[0] = jack_midi_data_t(message);
-            if (size > 1) {
-                event[1] = jack_midi_data_t(message >> 8);
-                if (size > 2)
-                    event[2] = jack_midi_data_t(message >> 16);
-            }
-            return MMSYSERR_NOERROR;
-        }
-        if (!alive())
-            return MIDIERR_SERVERGONE;
-        if (kShortMessageLength[message & 0xFF] == 0)
-            return MIDIERR_BADMSG;
-        return queue_.push(message) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
+        if (!deliveringCycle)
+            return sendNextCycle(message);
+        // Most are three-byte messages that came in as three bytes: written
+        // straight into the event JACK keeps for them.
+        if (cycle_.size != 3 || kShortMessageLength[message & 0xFF] != 3)
+            return sendInCycle(message);
+        jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.frame, 3);
+        if (!event)
+            return MMSYSERR_NOMEM;
+        event[0] = jack_midi_data_t(message);
+        event[1] = jack_midi_data_t(message >> 8);
+        event[2] = jack_midi_data_t(message >> 16);
+        return MMSYSERR_NOERROR;
     }
 
     uint64_t nowMicros() override { return jack_get_time(); }
 
 private:
     JackDriver() : table_(tablePath()) {}
+
+    // Any other size in the cycle. A malformed event that came in short
+    // leaves as short as it came, rather than with data bytes made up for it.
+    [[gnu::noinline]] MMRESULT sendInCycle(DWORD message) {
+        uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], cycle_.size);
+        if (size == 0)
+            return MIDIERR_BADMSG;
+        jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.frame, size);
+        if (!event)
+            return MMSYSERR_NOMEM;
+        for (uint32_t i = 0; i < size; ++i)
+            event[i] = jack_midi_data_t(message >> (8 * i));
+        return MMSYSERR_NOERROR;
+    }
+
+    // Kept out of the way of the real-time path's own.
+    [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) {
+        if (!alive())
+            return MIDIERR_SERVERGONE;
+        if (kShortMessageLength[message & 0xFF] == 0)
+            return MIDIERR_BADMSG;
+        return queue_.push(message) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
+    }
 
     // Caller holds mutex_ (or runs before the driver is shared).
     bool start(jack_client_t *client, MMRESULT &failure) {
@@ -242,9 +258,30 @@ private:
     }
 
     // Caller holds mutex_. An existing connection is as good as a new one.
+    // A port whose client is not active yet cannot be connected: it is tried
+    // again shortly.
     void connectPort(Direction direction, const std::string &port) {
         auto [from, to] = ends(direction, port);
-        jack_connect(client_, from.c_str(), to.c_str());
+        int result = jack_connect(client_, from.c_str(), to.c_str());
+        if (result == 0 || result == EEXIST)
+            toConnect_.erase({direction, port});
+        else
+            toConnect_.insert({direction, port});
+    }
+
+    // Caller holds mutex_: the connections that could not be made yet, of
+    // devices still open whose ports are still there.
+    void connectTheRest(const PortLists &present) {
+        for (auto [direction, port] : std::set<std::pair<Direction, std::string>>(toConnect_)) {
+            const std::vector<std::string> &now = direction == Direction::Input ? present.inputs : present.outputs;
+            bool open = false;
+            for (auto &[id, count] : users(direction))
+                open = open || table_.port(direction, id) == port;
+            if (open && std::find(now.begin(), now.end(), port) != now.end())
+                connectPort(direction, port);
+            else
+                toConnect_.erase({direction, port});
+        }
     }
 
     MMRESULT openDevice(Direction direction, unsigned id) {
@@ -255,9 +292,11 @@ private:
         if (port.empty())
             return MMSYSERR_BADDEVICEID;
         if (users(direction)[id]++ == 0) {
-            table_.markOpened(direction, id);
+            table_.keep(direction, id);
             if (table_.present(direction, id))
                 connectPort(direction, port);
+            if (!toConnect_.empty())
+                wake(false, true);
         }
         return MMSYSERR_NOERROR;
     }
@@ -297,13 +336,15 @@ private:
     void followThePatchbay() {
         std::unique_lock wait(wakeMutex_);
         for (;;) {
-            if (alive())
-                woken_.wait(wait, [&] { return stopping_ || portsChanged_ || !alive(); });
-            else
+            if (!alive())
                 woken_.wait_for(wait, kReconnectInterval, [&] { return stopping_; });
+            else if (retrying_)
+                woken_.wait_for(wait, kRetryInterval, [&] { return stopping_ || portsChanged_ || !alive(); });
+            else
+                woken_.wait(wait, [&] { return stopping_ || portsChanged_ || !alive(); });
             if (stopping_)
                 return;
-            bool changed = portsChanged_;
+            bool changed = portsChanged_ || retrying_;
             portsChanged_ = false;
             wait.unlock();
             if (!alive())
@@ -321,6 +362,9 @@ private:
         PortLists present = listPorts(client_, ownPrefix_);
         table_.update(present, false);
         remember(present);
+        connectTheRest(present);
+        std::lock_guard flags(wakeMutex_);
+        retrying_ = !toConnect_.empty();
     }
 
     // The server went away: let go of it (a process talks to one server at a
@@ -345,6 +389,8 @@ private:
         PortLists present = listPorts(client_, ownPrefix_);
         table_.update(present, false);
         remember(present, true);
+        if (!toConnect_.empty())
+            wake(false, true);
     }
 
     static void threadStarts(void *) { pthread_setname_np(pthread_self(), "vantrel-jack"); }
@@ -367,10 +413,11 @@ private:
         driver->wake(false);
     }
 
-    void wake(bool portsChanged) {
+    void wake(bool portsChanged, bool retry = false) {
         {
             std::lock_guard lock(wakeMutex_);
             portsChanged_ = portsChanged_ || portsChanged;
+            retrying_ = retrying_ || retry;
         }
         woken_.notify_all();
     }
@@ -388,11 +435,12 @@ private:
         uint32_t count = jack_midi_get_event_count(in);
         if (count == 0)
             return 0;
-        if (uint32_t started = beginCycle()) {
+        Delivery started[HandleTable<InputSlot, 0>::kSlots];
+        if (unsigned n = beginCycle(started)) {
             // Time stamps: the cycle's start on JACK's clock, read once, and
             // each event's offset in the cycle.
-            uint64_t cycleMicros = jack_frames_to_time(client_, jack_last_frame_time(client_));
-            uint64_t microsPerFrame16 = (uint64_t(1000000) << 16) / sampleRate_.load(std::memory_order_relaxed);
+            uint32_t cycleMillis = uint32_t(jack_frames_to_time(client_, jack_last_frame_time(client_)) / 1000);
+            uint32_t millisPerFrame16 = uint32_t((uint64_t(1000) << 16) / sampleRate_.load(std::memory_order_relaxed));
             cycle_.out = out;
             deliveringCycle = true;
             for (uint32_t i = 0; i < count; ++i) {
@@ -404,8 +452,14 @@ private:
                     continue;
                 cycle_.frame = event.time;
                 cycle_.size = uint32_t(event.size);
-                deliverInCycle(started, decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR, decoded.packed,
-                               cycleMicros + ((uint64_t(event.time) * microsPerFrame16) >> 16));
+                WORD wMsg = decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR;
+                uint32_t millis = cycleMillis + uint32_t((uint64_t(event.time) * millisPerFrame16) >> 16);
+                // Usually one input is started: its call alone.
+                if (n == 1)
+                    started[0].callback(started[0].handle, wMsg, started[0].instance, decoded.packed,
+                                        stampOf(started[0], millis));
+                else
+                    deliverInCycle(started, n, wMsg, decoded.packed, millis);
             }
             deliveringCycle = false;
         }
@@ -435,12 +489,14 @@ private:
     DeviceTable table_;
     std::map<unsigned, int> inputUsers_, outputUsers_; // open devices, by id
     std::set<std::string> presentInputs_, presentOutputs_;
+    std::set<std::pair<Direction, std::string>> toConnect_;
 
     // The patchbay thread and what wakes it.
     std::thread patchbay_;
     std::mutex wakeMutex_;
     std::condition_variable woken_;
     bool portsChanged_ = false;
+    bool retrying_ = false; // connections wait to be made
     bool stopping_ = false;
 };
 
@@ -457,6 +513,7 @@ MMRESULT listDevices(DeviceListing &listing) {
     jack_client_close(client);
     DeviceTable table(tablePath());
     table.update(present, false);
+    table.keepAll(); // a person reads them, and may store any of them
     for (Direction direction : {Direction::Input, Direction::Output}) {
         auto &out = direction == Direction::Input ? listing.inputs : listing.outputs;
         for (unsigned id = 0; id < table.count(direction); ++id)

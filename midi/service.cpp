@@ -9,22 +9,17 @@
 
 #include "driver.h"
 #include "handle_table.h"
+#include "input_slots.h"
 #include "kernel/memory_lock.h"
 #include "mmsystem.h"
 
 namespace midi {
-namespace {
 
-struct InputSlot {
-    std::atomic<uint16_t> handle{0};
-    bool claimed = false;
-    // Deliveries under way; a stop waits for them so no callback runs after it.
-    std::atomic<int> inFlight{0};
-    MIDIINPROC callback = nullptr;
-    DWORD instance = 0;
-    unsigned device = 0;
-    std::atomic<uint64_t> startMicros{0};
-};
+HandleTable<InputSlot, 0> inputs;
+std::atomic<uint32_t> startedSlots{0};
+std::atomic<int> cycleInFlight{0};
+
+namespace {
 
 struct OutputSlot {
     std::atomic<uint16_t> handle{0};
@@ -32,9 +27,6 @@ struct OutputSlot {
     unsigned device = 0;
 };
 
-HandleTable<InputSlot, 0> inputs;
-// One bit per input slot that is started, for the delivery to find them.
-std::atomic<uint32_t> startedSlots{0};
 HandleTable<OutputSlot, 1> outputs;
 
 // Serialises everything but sending and delivery, which never take it.
@@ -63,9 +55,6 @@ NoDriver noDriver;
 // Drivers replaced (by a test's own): closed, but kept, since a send that
 // found its handle just before may still be reading one.
 std::vector<std::unique_ptr<Driver>> retiredDrivers;
-
-// A whole cycle's deliveries under way (see beginCycle); a stop waits for it.
-std::atomic<int> cycleInFlight{0};
 
 // Caller holds controlMutex. Without a driver, each operation looks for a
 // JACK server again; a JACK driver, once found, stays and follows its server
@@ -123,31 +112,12 @@ void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t ti
         // Checked again now that a stop would wait for this delivery.
         if (handle && (startedSlots.load(std::memory_order_seq_cst) & (1u << index)) &&
             (inputId == kAnyInput || slot.device == inputId)) {
-            uint64_t start = slot.startMicros.load(std::memory_order_relaxed);
-            DWORD stamp = timeMicros > start ? DWORD((timeMicros - start) / 1000) : 0;
-            slot.callback(handle, wMsg, slot.instance, message, stamp);
+            uint32_t millis = uint32_t(timeMicros / 1000), start = slot.startMillis.load(std::memory_order_relaxed);
+            slot.callback(handle, wMsg, slot.instance, message, millis > start ? millis - start : 0);
         }
         slot.inFlight.fetch_sub(1, std::memory_order_release);
     }
 }
-
-uint32_t beginCycle() {
-    cycleInFlight.store(1, std::memory_order_seq_cst);
-    return startedSlots.load(std::memory_order_seq_cst);
-}
-
-void deliverInCycle(uint32_t started, WORD wMsg, DWORD message, uint64_t timeMicros) {
-    // The slots started when the cycle began stay open and started until it
-    // ends: a stop or close waits for that.
-    for (; started; started &= started - 1) {
-        InputSlot &slot = inputs.slot(unsigned(__builtin_ctz(started)));
-        uint64_t start = slot.startMicros.load(std::memory_order_relaxed);
-        DWORD stamp = timeMicros > start ? DWORD((timeMicros - start) / 1000) : 0;
-        slot.callback(slot.handle.load(std::memory_order_relaxed), wMsg, slot.instance, message, stamp);
-    }
-}
-
-void endCycle() { cycleInFlight.store(0, std::memory_order_release); }
 
 } // namespace midi
 
@@ -237,7 +207,7 @@ MMRESULT midiInStart(HMIDIIN hMidiIn) {
     driver.record("in.start", slot->device);
     uint32_t bit = 1u << inputs.indexOf(*slot);
     if (slot->callback && !(startedSlots.load() & bit)) {
-        slot->startMicros.store(driver.nowMicros());
+        slot->startMillis.store(uint32_t(driver.nowMicros() / 1000));
         startedSlots.fetch_or(bit, std::memory_order_seq_cst);
     }
     return MMSYSERR_NOERROR;

@@ -39,9 +39,16 @@ inline constexpr std::array<uint8_t, 256> kShortMessageLength = [] {
 }();
 
 inline DecodedEvent decodeEvent(const uint8_t *data, size_t size) {
-    if (size == 0 || data[0] == 0xF0 || data[0] == 0xF7)
+    // Most events are three-byte channel messages: those first.
+    if (size == 3 && kShortMessageLength[data[0]] == 3 && !((data[1] | data[2]) & 0x80))
+        return {EventKind::Short, uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16};
+    if (size == 0)
         return {EventKind::Ignored, 0};
-    uint32_t packed = data[0];
+    uint32_t status = data[0];
+    uint32_t length = kShortMessageLength[status];
+    if (length == 0 && (status == 0xF0 || status == 0xF7))
+        return {EventKind::Ignored, 0};
+    uint32_t packed = status;
     uint32_t dataBits = 0; // the high bits of the data bytes, which must be clear
     if (size > 1) {
         packed |= uint32_t(data[1]) << 8;
@@ -51,7 +58,7 @@ inline DecodedEvent decodeEvent(const uint8_t *data, size_t size) {
             dataBits |= data[2];
         }
     }
-    bool wellFormed = kShortMessageLength[data[0]] == size && !(dataBits & 0x80);
+    bool wellFormed = length == size && !(dataBits & 0x80);
     return {wellFormed ? EventKind::Short : EventKind::Malformed, packed};
 }
 

@@ -29,3 +29,19 @@ wait_for() {
     done
     return 1
 }
+
+# stop_all PID...: asks them to end (SIGTERM), and ends those that have not
+# within 5 s (a JACK server can hang waiting for a client that is going).
+stop_all() {
+    [ $# -gt 0 ] || return 0
+    kill -TERM "$@" 2>/dev/null
+    for _ in $(seq 50); do
+        local alive=0 p
+        for p in "$@"; do kill -0 "$p" 2>/dev/null && alive=1; done
+        [ $alive = 0 ] && break
+        sleep 0.1
+    done
+    kill -KILL "$@" 2>/dev/null
+    wait "$@" 2>/dev/null
+    return 0
+}

@@ -62,7 +62,7 @@ TEST(DeviceTable, AtTheStartPortsGoneAndNeverOpenedAreForgottenAndTheirNumbersRe
     {
         DeviceTable table(path);
         table.update({{}, {"synth:in", "test-client:in", "other:in", "last-test:in"}}, true);
-        table.markOpened(Direction::Output, 2); // other:in was chosen once
+        table.keep(Direction::Output, 2); // other:in was chosen once
     }
     DeviceTable table(path);
     table.update({{}, {"synth:in", "new:in"}}, true);
@@ -70,7 +70,21 @@ TEST(DeviceTable, AtTheStartPortsGoneAndNeverOpenedAreForgottenAndTheirNumbersRe
     // last-test at the end is gone without a trace.
     EXPECT_EQ(outputs(table), (std::vector<std::string>{"synth:in", "new:in", "other:in -"}));
     EXPECT_EQ(text(path).find("last-test"), std::string::npos);
-    EXPECT_NE(text(path).find("[Opened]\nOutputs=4\n"), std::string::npos) << text(path);
+    EXPECT_NE(text(path).find("[Kept]\nOutputs=4\n"), std::string::npos) << text(path);
+}
+
+// What --list-devices showed, a person may have written into vantrel.ini:
+// a box that starts before that synthesizer still has its number.
+TEST(DeviceTable, WhatWasListedIsKeptForABoxThatStartsBeforeThePort) {
+    std::string path = tableFile();
+    {
+        DeviceTable listing(path);
+        listing.update({{}, {"synth:in"}}, false);
+        listing.keepAll();
+    }
+    DeviceTable box(path);
+    box.update({{}, {}}, true);
+    EXPECT_EQ(outputs(box), (std::vector<std::string>{"synth:in -"}));
 }
 
 TEST(DeviceTable, WhileRunningNothingIsForgottenOrRenumbered) {
@@ -96,7 +110,7 @@ TEST(DeviceTable, TwoProcessesNeverGiveOneNumberToTwoPorts) {
 
 TEST(DeviceTable, AHandEditedFileIsReadAndItsCommentsStay) {
     std::string path = tableFile();
-    std::ofstream(path) << "; my rig\n[Outputs]\n2 = synth:in ; the big one\n5=spare:in\n[Opened]\nOutputs=2 5\n";
+    std::ofstream(path) << "; my rig\n[Outputs]\n2 = synth:in ; the big one\n5=spare:in\n[Kept]\nOutputs=2 5\n";
     DeviceTable table(path);
     table.update({{}, {"synth:in", "fresh:in"}}, true);
     EXPECT_EQ(outputs(table), (std::vector<std::string>{"synth:in", "fresh:in", "(none)", "spare:in -"}));

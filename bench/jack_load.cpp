@@ -1,0 +1,238 @@
+// A JACK client that loads a MIDI thru client (Vantrel, or the minimal client
+// it is measured against) and measures it: it sends note messages into the
+// subject's input and counts what comes back from its output.
+//
+//   jack_load SUBJECT_IN SUBJECT_OUT instructions BURST CYCLES PID
+//       With the subject (process PID) under callgrind: its counters are
+//       zeroed, then dumped after CYCLES idle cycles, and again after CYCLES
+//       cycles with BURST messages each; the cycles each dump spans are
+//       printed.
+//   jack_load SUBJECT_IN SUBJECT_OUT lossless
+//       JACK's own limit of events per cycle, and the most the subject passes
+//       with none lost, found exactly.
+//   jack_load SUBJECT_IN SUBJECT_OUT cpu PID THREAD RATE...
+//       Nanoseconds of CPU per cycle of the subject's thread named THREAD, from
+//       /proc/PID/task/TID/schedstat, at each RATE of messages per second.
+//
+// The subject's ports are connected to ours unless it connects them itself.
+#include <dirent.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+jack_client_t *client;
+jack_port_t *out, *in;
+std::atomic<long> cycles{0};
+std::atomic<int> burst{0};         // messages a cycle while sending
+std::atomic<long> cyclesToSend{0}; // cycles still to send in
+std::atomic<long> sent{0}, received{0};
+std::atomic<int> capacityProbe{0}; // 1: find how many events one cycle takes
+std::atomic<int> capacity{0};
+
+int process(jack_nframes_t frames, void *) {
+    void *outBuffer = jack_port_get_buffer(out, frames);
+    void *inBuffer = jack_port_get_buffer(in, frames);
+    jack_midi_clear_buffer(outBuffer);
+    received.fetch_add(jack_midi_get_event_count(inBuffer), std::memory_order_relaxed);
+    if (capacityProbe.load(std::memory_order_relaxed) == 1) {
+        unsigned char note[3] = {0x90, 60, 100};
+        int n = 0;
+        while (jack_midi_event_write(outBuffer, 0, note, 3) == 0)
+            ++n;
+        jack_midi_clear_buffer(outBuffer); // nothing of it leaves
+        capacity = n;
+        capacityProbe = 2;
+    } else if (cyclesToSend.load(std::memory_order_relaxed) > 0) {
+        int n = burst.load(std::memory_order_relaxed);
+        for (int i = 0; i < n; ++i) {
+            // Notes on all 16 channels, half of them below the split point.
+            unsigned char note[3] = {static_cast<unsigned char>(0x90 | (i % 16)), static_cast<unsigned char>((i * 7) % 128), 100};
+            if (jack_midi_event_write(outBuffer, jack_nframes_t(uint64_t(i) * frames / uint64_t(n)), note, 3) == 0)
+                sent.fetch_add(1, std::memory_order_relaxed);
+        }
+        cyclesToSend.fetch_sub(1, std::memory_order_relaxed);
+    }
+    cycles.fetch_add(1, std::memory_order_release);
+    return 0;
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void waitCycles(long n) {
+    long until = cycles.load() + n;
+    while (cycles.load() < until)
+        sleepMs(2);
+}
+
+// Sends BURST messages a cycle for n cycles; returns when the last has had a
+// cycle to come back.
+void sendFor(int perCycle, long n) {
+    burst = perCycle;
+    cyclesToSend = n;
+    while (cyclesToSend.load() > 0)
+        sleepMs(2);
+    waitCycles(3);
+}
+
+bool connectTo(const char *subjectIn, const char *subjectOut) {
+    std::string ours = jack_get_client_name(client);
+    for (int i = 0; i < 6000; ++i) { // a subject under valgrind takes its time
+        if (jack_port_connected(out) && jack_port_connected(in))
+            return true;
+        jack_connect(client, (ours + ":out").c_str(), subjectIn);
+        jack_connect(client, subjectOut, (ours + ":in").c_str());
+        sleepMs(10);
+    }
+    return false;
+}
+
+// A cycle count read around a control command: its midpoint.
+double aroundCommand(const std::string &command) {
+    long before = cycles.load();
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "jack_load: '%s' failed\n", command.c_str());
+    return (before + cycles.load()) / 2.0;
+}
+
+int instructions(int perCycle, long n, int pid) {
+    std::string control = "callgrind_control >/dev/null";
+    waitCycles(50); // settled
+    double zeroed = aroundCommand(control + " -z " + std::to_string(pid));
+    waitCycles(n);
+    double idleEnd = aroundCommand(control + " -d " + std::to_string(pid));
+    sent = 0;
+    received = 0;
+    sendFor(perCycle, n);
+    double busyEnd = aroundCommand(control + " -d " + std::to_string(pid));
+    std::printf("idle cycles %.1f\n", idleEnd - zeroed);
+    std::printf("busy cycles %.1f messages %ld received %ld\n", busyEnd - idleEnd, sent.load(), received.load());
+    return received.load() == sent.load() ? 0 : 1;
+}
+
+bool passesAll(int perCycle) {
+    sent = 0;
+    received = 0;
+    sendFor(perCycle, 20);
+    return sent.load() == 20L * perCycle && received.load() == sent.load();
+}
+
+int lossless() {
+    capacityProbe = 1;
+    while (capacityProbe.load() != 2)
+        sleepMs(2);
+    int limit = capacity.load();
+    std::printf("jack limit %d\n", limit);
+    // The largest burst that passes whole: passes(low), fails(high) or high
+    // is JACK's limit plus one.
+    int low = 0, high = limit + 1;
+    while (high - low > 1) {
+        int middle = (low + high) / 2;
+        (passesAll(middle) ? low : high) = middle;
+    }
+    std::printf("lossless %d\n", low);
+    return 0;
+}
+
+// The schedstat fields of a task: nanoseconds on the CPU, waiting, timeslices.
+std::vector<long long> schedstat(const std::string &task) {
+    std::ifstream stat(task + "/schedstat");
+    std::vector<long long> fields(3, 0);
+    stat >> fields[0] >> fields[1] >> fields[2];
+    return fields;
+}
+
+// The subject's process thread: of its threads with that name (threads it
+// starts inherit it), the one that runs once a cycle.
+std::string findThread(int pid, const std::string &name) {
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::vector<std::pair<std::string, long long>> named;
+    if (DIR *dir = opendir(tasks.c_str())) {
+        while (dirent *entry = readdir(dir)) {
+            std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name)
+                named.emplace_back(tasks + "/" + entry->d_name, schedstat(tasks + "/" + entry->d_name)[2]);
+        }
+        closedir(dir);
+    }
+    waitCycles(50);
+    std::string busiest;
+    long long most = -1;
+    for (auto &[task, before] : named) {
+        long long slices = schedstat(task)[2] - before;
+        if (slices > most) {
+            most = slices;
+            busiest = task;
+        }
+    }
+    return busiest;
+}
+
+int cpu(int pid, const std::string &thread, const std::vector<int> &rates) {
+    std::string task = findThread(pid, thread);
+    if (task.empty()) {
+        std::fprintf(stderr, "jack_load: no thread %s in process %d\n", thread.c_str(), pid);
+        return 1;
+    }
+    double cyclesPerSecond = double(jack_get_sample_rate(client)) / jack_get_buffer_size(client);
+    for (int rate : rates) {
+        int perCycle = int(std::lround(rate / cyclesPerSecond));
+        waitCycles(10);
+        long startCycles = cycles.load();
+        long long startNs = schedstat(task)[0];
+        long n = long(cyclesPerSecond * 3);
+        if (perCycle > 0)
+            sendFor(perCycle, n);
+        else
+            waitCycles(n);
+        long long ns = schedstat(task)[0] - startNs;
+        long spanned = cycles.load() - startCycles;
+        std::printf("cpu rate %d per-cycle %d ns-per-cycle %.0f\n", rate, perCycle, double(ns) / double(spanned));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 4)
+        return 2;
+    client = jack_client_open("jack_load", JackNoStartServer, nullptr);
+    if (!client)
+        return 1;
+    out = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    in = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, process, nullptr);
+    jack_activate(client);
+    if (!connectTo(argv[1], argv[2])) {
+        std::fprintf(stderr, "jack_load: %s and %s are not connected\n", argv[1], argv[2]);
+        return 1;
+    }
+    std::string command = argv[3];
+    int status = 2;
+    if (command == "instructions" && argc == 7)
+        status = instructions(std::atoi(argv[4]), std::atol(argv[5]), std::atoi(argv[6]));
+    else if (command == "lossless")
+        status = lossless();
+    else if (command == "cpu" && argc >= 7) {
+        std::vector<int> rates;
+        for (int i = 6; i < argc; ++i)
+            rates.push_back(std::atoi(argv[i]));
+        status = cpu(std::atoi(argv[4]), argv[5], rates);
+    }
+    jack_client_close(client);
+    return status;
+}

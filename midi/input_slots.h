@@ -1,0 +1,67 @@
+// The input handles' slots, and which are started: written by the service on
+// the application's thread, read by the drivers as they deliver input.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "handle_table.h"
+#include "mmsystem.h"
+
+namespace midi {
+
+struct InputSlot {
+    std::atomic<uint16_t> handle{0};
+    bool claimed = false;
+    // Deliveries under way one at a time; a stop waits for them.
+    std::atomic<int> inFlight{0};
+    MIDIINPROC callback = nullptr;
+    DWORD instance = 0;
+    unsigned device = 0;
+    // When it was started, in milliseconds on the driver's clock: the time
+    // stamps count from there.
+    std::atomic<uint32_t> startMillis{0};
+};
+
+extern HandleTable<InputSlot, 0> inputs;
+// One bit per input slot that is started, for the delivery to find them.
+extern std::atomic<uint32_t> startedSlots;
+// A whole cycle's deliveries under way (see beginCycle); a stop waits for it.
+extern std::atomic<int> cycleInFlight;
+
+// A driver's real-time thread delivers a whole cycle's input at once, with
+// one guard for the cycle rather than one for each message: a stop or close
+// waits until the cycle's deliveries end. beginCycle takes the inputs started
+// at that moment; they stay open and started until endCycle, which follows
+// it in any case.
+struct Delivery {
+    MIDIINPROC callback;
+    HMIDIIN handle;
+    DWORD instance;
+    uint32_t startMillis;
+};
+
+// Fills `to` (room for all of the slots) and gives how many it filled.
+inline unsigned beginCycle(Delivery *to) {
+    cycleInFlight.store(1, std::memory_order_seq_cst);
+    unsigned n = 0;
+    for (uint32_t started = startedSlots.load(std::memory_order_seq_cst); started; started &= started - 1) {
+        InputSlot &slot = inputs.slot(unsigned(__builtin_ctz(started)));
+        to[n++] = {slot.callback, slot.handle.load(std::memory_order_relaxed), slot.instance,
+                   slot.startMillis.load(std::memory_order_relaxed)};
+    }
+    return n;
+}
+
+// The time stamp of a message at `millis`: milliseconds since the input
+// was started.
+inline DWORD stampOf(const Delivery &to, uint32_t millis) { return millis > to.startMillis ? millis - to.startMillis : 0; }
+
+inline void deliverInCycle(const Delivery *to, unsigned n, WORD wMsg, DWORD message, uint32_t millis) {
+    for (const Delivery *d = to; d < to + n; ++d)
+        d->callback(d->handle, wMsg, d->instance, message, stampOf(*d, millis));
+}
+
+inline void endCycle() { cycleInFlight.store(0, std::memory_order_release); }
+
+} // namespace midi

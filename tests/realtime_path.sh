@@ -1,0 +1,70 @@
+#!/bin/bash
+# What the process thread calls while it passes notes: the real program on a
+# real JACK server, with callgrind recording only inside JACK's process
+# callback. Every function called from Vantrel's own code there must be one
+# of Vantrel's, the input callback's, or one of the JACK calls that read and
+# write port buffers: no allocation, no lock, no system call, no symbol
+# looked up, whatever the code path.
+set -u
+vantrel="$1"
+if ldd "$vantrel" | grep -qE 'libasan|libtsan'; then
+    echo "a sanitized program cannot run under valgrind"
+    exit 77
+fi
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jack_session.sh"
+jack_session realtime
+trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
+fail() { echo "FAIL: $*"; exit 1; }
+
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >/dev/null 2>&1 & pids+=($!)
+wait_for 'jack_lsp >/dev/null 2>&1' || fail "jackd did not start"
+# Notes every 40 frames, above and below the split, and a malformed event
+# now and then is not what jack_midiseq sends: the notes are the load.
+jack_midiseq keys 480 0 60 40 120 48 40 240 62 40 360 47 40 >/dev/null 2>&1 & pids+=($!)
+jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
+    || fail "the example clients did not come up"
+printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
+    "$(device_number "$vantrel" InputDevice keys:out)" "$(device_number "$vantrel" OutputDevice synth:input)" \
+    >"$XDG_CONFIG_HOME/vantrel.ini"
+
+valgrind --tool=callgrind --collect-atstart=no '--toggle-collect=*JackDriver::processThunk*' \
+    --callgrind-out-file="$work/cg.%p" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
+wait_for 'grep -q ": 91 2f" "$work/dump"' || wait_for 'grep -q ": 91 2f" "$work/dump"' || fail "no notes passed"
+sleep 2
+callgrind_control -d "$pid" >/dev/null || fail "callgrind did not dump"
+kill -TERM $pid; wait $pid
+
+dump=$(ls "$work"/cg.$pid.1 2>/dev/null) || fail "no callgrind dump"
+# Calls made from Vantrel's own objects: caller and callee, by name.
+calls=$(awk '
+    function name(text,    id, rest) {
+        if (match(text, /^\([0-9]+\)/)) {
+            id = substr(text, 2, RLENGTH - 2); rest = substr(text, RLENGTH + 2)
+            if (rest != "") names[id] = rest
+            return names[id]
+        }
+        return text
+    }
+    function object(text,    id, rest) {
+        if (match(text, /^\([0-9]+\)/)) {
+            id = substr(text, 2, RLENGTH - 2); rest = substr(text, RLENGTH + 2)
+            if (rest != "") objects[id] = rest
+            return objects[id]
+        }
+        return text
+    }
+    /^cob=/ { object(substr($0, 5)) }
+    /^ob=/ { current = object(substr($0, 4)) }
+    /^fn=/ { caller = name(substr($0, 4)); callerObject = current }
+    /^cfn=/ { callee = name(substr($0, 5))
+              if (callerObject ~ /libvant|\/vantrel$/) print caller " -> " callee }
+' "$dump" | sort -u)
+[ -n "$calls" ] || fail "no calls were recorded inside the process callback"
+echo "$calls" | sed 's/^/    /'
+allowed='^(midi::|MIDIINPUTHANDLER$|midiOutShortMsg|jack_port_get_buffer$|jack_midi_clear_buffer$|jack_midi_get_event_count$|jack_midi_event_get$|jack_midi_event_reserve$|jack_midi_event_write$|jack_frames_to_time$|jack_last_frame_time$)'
+bad=$(echo "$calls" | sed 's/.* -> //' | grep -vE "$allowed" || true)
+[ -z "$bad" ] || fail "the process thread calls what it must not: $(echo $bad)"
+echo "the process thread calls only what it may"
