@@ -114,6 +114,8 @@ protected:
         SetOutDev(out);
         ASSERT_EQ(midiInOpen(&in, UINT(source), recordAndPass, instance, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
         midiInStart(in);
+        // A port whose client is not active yet is connected a moment later.
+        ASSERT_TRUE(waitUntil([&] { return server->connected(from, "Vantrel:midi_in") && server->connected("Vantrel:midi_out", to); }, 3000));
     }
     jack_client_t *observerClient() { return server->observer(); }
     JackServer *server = nullptr;
@@ -130,8 +132,8 @@ TEST_F(Jack, DevicesAreTheOtherClientsPortsAndOpeningConnectsThem) {
     EXPECT_STREQ(mapper.szPname, "Vantrel:midi_out (patchbay)");
 
     openThrough(peer.port("out"), peer.port("in"));
-    EXPECT_TRUE(server->connected(peer.port("out"), "Vantrel:midi_in"));
-    EXPECT_TRUE(server->connected("Vantrel:midi_out", peer.port("in")));
+    EXPECT_TRUE(waitUntil([&] { return server->connected(peer.port("out"), "Vantrel:midi_in"); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return server->connected("Vantrel:midi_out", peer.port("in")); }, 2000));
     midiInClose(in);
     midiOutClose(out);
     in = 0;
@@ -344,7 +346,7 @@ TEST_F(Jack, AnOpenDeviceIsConnectedWheneverItsPortIsThere) {
 TEST_F(Jack, AConnectionRemovedInAPatchbayStaysRemoved) {
     JackPeer peer("vt_peer");
     openThrough(peer.port("out"), peer.port("in"));
-    ASSERT_TRUE(server->connected("Vantrel:midi_out", peer.port("in")));
+    ASSERT_TRUE(waitUntil([&] { return server->connected("Vantrel:midi_out", peer.port("in")); }, 2000));
     ASSERT_EQ(jack_disconnect(observerClient(), "Vantrel:midi_out", peer.port("in").c_str()), 0);
     JackPeer another("vt_another"); // ports come and go elsewhere
     waitForDevice(false, another.port("in"));
@@ -365,7 +367,7 @@ TEST_F(Jack, APositionChosenMeansThePortThatWasShownThere) {
     waitForDevice(false, third.port("in"));
     EXPECT_GE(midiOutGetNumDevs(), count);
     ASSERT_EQ(midiOutOpen(&out, UINT(shown), 0, 0, 0), MMSYSERR_NOERROR);
-    EXPECT_TRUE(server->connected("Vantrel:midi_out", second.port("in")));
+    EXPECT_TRUE(waitUntil([&] { return server->connected("Vantrel:midi_out", second.port("in")); }, 2000));
     EXPECT_FALSE(server->connected("Vantrel:midi_out", third.port("in")));
 }
 

@@ -91,13 +91,14 @@ JackServer::JackServer(int period) {
 
 // A client whose server died is left unclosed: closing it can crash libjack.
 JackServer::~JackServer() {
-    if (observer_ && !gone_)
+    if (observer_ && !gone_ && !killed_)
         jack_client_close(observer_);
     delete process_;
 }
 
 // Until the observer has noticed, closing it would still talk to the server.
 void JackServer::kill(int signal) {
+    killed_ = true;
     process_->stop(signal);
     waitUntil([&] { return gone_.load(); }, 5000);
 }

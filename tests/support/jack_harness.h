@@ -44,6 +44,7 @@ private:
     ChildProcess *process_ = nullptr;
     jack_client_t *observer_ = nullptr;
     std::atomic<bool> gone_{false};
+    bool killed_ = false;
     bool ready_ = false;
 };
 
