@@ -9,7 +9,9 @@
 #   - the most events per cycle passed with none lost, found exactly, and
 #     JACK's own limit;
 #   - CPU per cycle of the process thread from schedstat, at a few rates;
-#   - the round trip of JACK's MIDI latency test.
+#   - the round trip of JACK's MIDI latency test;
+#   - the private memory of the headless process passing notes, and the time
+#     from its start to its registered ports.
 # Usage: [PARTS="instructions lossless trip"] jack_bench.sh BUILD_DIR (run by
 # scripts/bench.sh inside a private /dev/shm).
 set -uo pipefail
@@ -102,7 +104,7 @@ lossless() { # subject
     stop
 }
 
-round_trip() { # subject
+round_trip_once() { # subject
     jack_midi_latency_test -s "$messages" >"$work/latency.$1" 2>&1 & local test=$!
     wait_for 'jack_lsp 2>/dev/null | grep -q "^jack_midi_latency_test:out$"'
     if [ "$1" = vantrel ]; then
@@ -127,8 +129,51 @@ round_trip() { # subject
     figure[$1.lost]=$(( ${sent:-0} - ${got:-0} ))
 }
 
-# PARTS (default: all) runs some of them: instructions, lossless, trip.
-parts=${PARTS:-instructions lossless trip}
+# The latency test gives up at its first message that does not come back in
+# time (a machine busy with something else): once more, then.
+round_trip() { # subject
+    round_trip_once "$1"
+    [ "${figure[$1.trip]}" = none ] && round_trip_once "$1"
+    return 0
+}
+
+# The headless process passing notes: its private memory (Private_* of
+# smaps_rollup), and the time from its start until its ports are registered.
+footprint() { # subject
+    "$build/bench/jack_load" --appears "$([ "$1" = vantrel ] && echo Vantrel || echo minimal):midi_out" >"$work/appears" &
+    local watcher=$!
+    wait_for 'grep -q watching "$work/appears"'
+    local started
+    if [ "$1" = vantrel ]; then
+        rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"
+        printf '[Inputs]\n1=keys:out\n[Outputs]\n2=synth:input\n[Kept]\nInputs=1\nOutputs=2\n' >"$XDG_CONFIG_HOME/vantrel-devices.ini"
+        printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=2\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' >"$XDG_CONFIG_HOME/vantrel.ini"
+        started=$(date +%s%N)
+        "$build/vantrel" --headless 2>/dev/null & pid=$!
+    else
+        started=$(date +%s%N)
+        "$build/bench/minimal_split" minimal 50 2 & pid=$!
+    fi
+    pids+=($pid)
+    wait $watcher
+    local appeared
+    appeared=$(sed -n 's/^appeared //p' "$work/appears")
+    figure[$1.start]=$(( (appeared - started) / 1000000 ))
+    if [ "$1" = minimal ]; then
+        jack_connect keys:out minimal:midi_in
+        jack_connect minimal:midi_out synth:input
+    fi
+    : >"$work/dump"
+    wait_for 'grep -q ": 91 30" "$work/dump"' || echo "$1 passed no notes"
+    sleep 1
+    figure[$1.memory]=$(awk '/^Private/ { kb += $2 } END { print kb }' /proc/$pid/smaps_rollup)
+    figure[$1.qt]=$(grep -c 'libQt' /proc/$pid/maps)
+    stop
+}
+
+# PARTS (default: all) runs some of them: instructions, lossless, trip,
+# footprint.
+parts=${PARTS:-instructions lossless trip footprint}
 if [[ " $parts " == *" instructions "* ]]; then
     start_server 1024
     count_instructions vantrel '*JackDriver::processThunk*'
@@ -142,6 +187,13 @@ fi
 if [[ " $parts " == *" trip "* ]]; then
     round_trip vantrel
     round_trip minimal
+fi
+if [[ " $parts " == *" footprint "* ]]; then
+    jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
+    jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+    wait_for 'jack_lsp | grep -q "^synth:input$"'
+    footprint vantrel
+    footprint minimal
 fi
 
 row() { # label, Vantrel's figure, the minimal client's
@@ -157,6 +209,9 @@ for rate in 0 1000 10000 100000; do
     row "CPU ns per cycle at $rate messages/s (${figure[per.$rate]:-?}/cycle)" \
         "${figure[vantrel.cpu.$rate]:-?}" "${figure[minimal.cpu.$rate]:-?}"
 done
-row "round trip in frames (256-frame period, $messages messages)" "${figure[vantrel.trip]}" "${figure[minimal.trip]}"
-row "  peak jitter in frames" "${figure[vantrel.jitter]}" "${figure[minimal.jitter]}"
-row "  messages lost" "${figure[vantrel.lost]}" "${figure[minimal.lost]}"
+row "round trip in frames (256-frame period, $messages messages)" "${figure[vantrel.trip]:-?}" "${figure[minimal.trip]:-?}"
+row "  peak jitter in frames" "${figure[vantrel.jitter]:-?}" "${figure[minimal.jitter]:-?}"
+row "  messages lost" "${figure[vantrel.lost]:-?}" "${figure[minimal.lost]:-?}"
+row "private memory in kB, passing notes (headless)" "${figure[vantrel.memory]:-?}" "${figure[minimal.memory]:-?}"
+row "  Qt libraries mapped" "${figure[vantrel.qt]:-?}" "${figure[minimal.qt]:-?}"
+row "ms from start to registered ports" "${figure[vantrel.start]:-?}" "${figure[minimal.start]:-?}"

@@ -2,7 +2,7 @@
 // it is measured against) and measures it: it sends note messages into the
 // subject's input and counts what comes back from its output.
 //
-//   jack_load SUBJECT_IN SUBJECT_OUT instructions BURST CYCLES PID
+//   jack_load SUBJECT_IN SUBJECT_OUT instructions BURST CYCLES PID|@PIDFILE
 //       With the subject (process PID) under callgrind: its counters are
 //       zeroed, then dumped after CYCLES idle cycles, and again after CYCLES
 //       cycles with BURST messages each; the cycles each dump spans are
@@ -10,6 +10,8 @@
 //   jack_load SUBJECT_IN SUBJECT_OUT lossless
 //       JACK's own limit of events per cycle, and the most the subject passes
 //       with none lost, found exactly.
+//   jack_load --appears PORT
+//       Prints the time (CLOCK_REALTIME, nanoseconds) at which PORT appears.
 //   jack_load SUBJECT_IN SUBJECT_OUT cpu PID THREAD RATE...
 //       Nanoseconds of CPU per cycle of the subject's thread named THREAD, from
 //       /proc/PID/task/TID/schedstat, at each RATE of messages per second.
@@ -18,6 +20,7 @@
 #include <dirent.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -105,6 +108,20 @@ double aroundCommand(const std::string &command) {
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "jack_load: '%s' failed\n", command.c_str());
     return (before + cycles.load()) / 2.0;
+}
+
+// A process id, or @FILE: the id that FILE holds once it holds one (for a
+// subject started after this client).
+int processId(const std::string &text) {
+    if (text.empty() || text[0] != '@')
+        return std::atoi(text.c_str());
+    for (;;) {
+        std::ifstream file(text.substr(1));
+        int pid = 0;
+        if (file >> pid && pid > 0)
+            return pid;
+        sleepMs(10);
+    }
 }
 
 int instructions(int perCycle, long n, int pid) {
@@ -207,7 +224,33 @@ int cpu(int pid, const std::string &thread, const std::vector<int> &rates) {
 
 } // namespace
 
+std::atomic<bool> registered{false};
+
+int appears(const char *port) {
+    client = jack_client_open("jack_load_watch", JackNoStartServer, nullptr);
+    if (!client)
+        return 1;
+    jack_set_port_registration_callback(
+        client, [](jack_port_id_t, int, void *) { registered = true; }, nullptr);
+    jack_activate(client);
+    std::printf("watching\n");
+    std::fflush(stdout);
+    // Notified of every registration; looked up at once (and every
+    // millisecond, in case a notice came before the port could be found).
+    while (!jack_port_by_name(client, port)) {
+        registered = false;
+        sleepMs(1);
+    }
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::printf("appeared %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    jack_client_close(client);
+    return 0;
+}
+
 int main(int argc, char **argv) {
+    if (argc == 3 && std::string(argv[1]) == "--appears")
+        return appears(argv[2]);
     if (argc < 4)
         return 2;
     client = jack_client_open("jack_load", JackNoStartServer, nullptr);
@@ -224,14 +267,14 @@ int main(int argc, char **argv) {
     std::string command = argv[3];
     int status = 2;
     if (command == "instructions" && argc == 7)
-        status = instructions(std::atoi(argv[4]), std::atol(argv[5]), std::atoi(argv[6]));
+        status = instructions(std::atoi(argv[4]), std::atol(argv[5]), processId(argv[6]));
     else if (command == "lossless")
         status = lossless();
     else if (command == "cpu" && argc >= 7) {
         std::vector<int> rates;
         for (int i = 6; i < argc; ++i)
             rates.push_back(std::atoi(argv[i]));
-        status = cpu(std::atoi(argv[4]), argv[5], rates);
+        status = cpu(processId(argv[4]), argv[5], rates);
     }
     jack_client_close(client);
     return status;

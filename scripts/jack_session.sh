@@ -1,10 +1,12 @@
 # Sourced by the scripts that run Vantrel on a JACK server of their own.
 
-# device_number VANTREL KIND PORT prints the number vantrel.ini stores to
+# device_number VANTREL... KIND PORT prints the number vantrel.ini stores to
 # choose PORT (KIND is InputDevice or OutputDevice), as the program itself
-# lists it; empty when PORT is not there.
+# lists it (VANTREL... is its command, pw-jack and all); empty when PORT is
+# not there.
 device_number() {
-    "$1" --list-devices 2>/dev/null | awk -F'\t' -v kind="$2=" -v port="$3" \
+    local kind=${@: -2:1} port=${@: -1}
+    "${@:1:$#-2}" --list-devices 2>/dev/null | awk -F'\t' -v kind="$kind=" -v port="$port" \
         'index($1, kind) == 1 && $2 == port { print substr($1, length(kind) + 1); exit }'
 }
 

@@ -9,8 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh run
 
+trace_note="(Vantrel's lines \"Add split on C below P to B\" trace the 16 split entries it loads at start-up; they are not errors.)"
 if JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1; then
     echo "Vantrel runs on your JACK server; its menu is on the icon. Ctrl-C ends it."
+    echo "$trace_note"
     exec build/vantrel "$@"
 fi
 
@@ -31,7 +33,7 @@ stop() {
 trap stop EXIT
 trap 'exit 0' INT TERM
 
-echo "No JACK server answers: starting a private demonstration server."
+echo "No JACK server answers: starting a private demonstration. Ctrl-C ends it."
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$demo/jackd.log" 2>&1 & server=$!
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 # A keyboard playing note 60 (above the split) and note 48 (below it).
@@ -46,6 +48,7 @@ for _ in $(seq 100); do
     [ -n "$(device_number build/vantrel OutputDevice demo_synth:input)" ] && break
     sleep 0.1
 done
+echo "$trace_note"
 printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
     "$(device_number build/vantrel InputDevice demo_keyboard:out)" \
     "$(device_number build/vantrel OutputDevice demo_synth:input)" >"$XDG_CONFIG_HOME/vantrel.ini"

@@ -43,10 +43,25 @@ shoot() { # key in the MIDI popup or the menu, window caption, file
 }
 shoot "i c" "Vantrel MIDI Configure" midi-configure.png
 shoot "i s" "Channel Split Setup" split-map.png
+# The Split Map again, with a split point typed into channel 1's field.
+xdotool key Escape Escape
+sleep 0.3
+xdotool mousemove --window "$icon" 40 20 click 1
+sleep 0.5
+xdotool key i s
+split=$(window "Channel Split Setup")
+sleep 0.5
+xdotool windowfocus "$split" 2>/dev/null || true
+xdotool key ctrl+a
+xdotool type --delay 80 "64"
+sleep 0.3
+import -window "$split" docs/split-map-typed.png
+xdotool key Escape
+sleep 0.3
 # The About box ignores Escape: its OK closes it.
 xdotool mousemove --window "$icon" 40 20 click 1; sleep 0.5; xdotool key b
 about=$(window "About Vantrel"); sleep 0.5
 import -window "$about" docs/about.png
 xdotool windowfocus "$about" 2>/dev/null || true
 xdotool key Return
-echo "Screenshots in docs/: menu.png midi-configure.png split-map.png about.png"
+echo "Screenshots in docs/: menu.png midi-configure.png split-map.png split-map-typed.png about.png"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libjack-jackd2-dev jackd2 qt6-base-dev fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-14-dev xvfb xauth xdotool openbox valgrind)
+    packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-14-dev xvfb xauth xdotool openbox valgrind systemd file pipewire pipewire-jack pipewire-bin)
 fi
 
 . scripts/packages.sh
@@ -16,9 +16,21 @@ install_missing "${packages[@]}"
 # testing share one build.
 tests=ON
 installed libgtest-dev && installed libbenchmark-dev || tests=OFF
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=$tests -DVANTREL_BENCH=$tests >/dev/null
+# Quietly: the build's own lines are shown only if it fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+build() {
+    if ! "$@" >"$log" 2>&1; then
+        tail -40 "$log"
+        echo "The build failed: $*"
+        exit 1
+    fi
+}
+echo "Building Vantrel in build/ ..."
+build cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=$tests -DVANTREL_BENCH=$tests
 if [ "${1:-run}" = test ]; then
-    cmake --build build -j"$(nproc)"
+    build cmake --build build -j"$(nproc)"
 else
-    cmake --build build -j"$(nproc)" --target vantrel
+    # The program brings along everything that installs with it.
+    build cmake --build build -j"$(nproc)" --target vantrel
 fi

@@ -52,6 +52,25 @@ grep -q Usage "$work/stderr" || fail "an unknown option prints no usage"
 ports_gone || fail "an option registered ports"
 echo "ok: $case"
 
+case="--list-devices with and without a running box, and with no server"
+fresh_settings
+stored_in=$(sed -n 's/^InputDevice=//p' "$XDG_CONFIG_HOME/vantrel.ini")
+stored_out=$(sed -n 's/^OutputDevice=//p' "$XDG_CONFIG_HOME/vantrel.ini")
+before=$(jack_lsp | sort)
+"$vantrel" --list-devices >"$work/listed" 2>"$work/stderr" || fail "it exits $? with a server"
+grep -qx "InputDevice=0	<none>" "$work/listed" || fail "no InputDevice=0 line"
+grep -qx "OutputDevice=1	Vantrel:midi_out (patchbay)" "$work/listed" || fail "no patchbay line"
+"$vantrel" 2>"$work/stderr" & pid=$!
+started
+[ "$(device_number "$vantrel" InputDevice keys:out)" = "$stored_in" ] || fail "the keyboard's number differs while the box runs"
+[ "$(device_number "$vantrel" OutputDevice synth:input)" = "$stored_out" ] || fail "the synthesizer's number differs while the box runs"
+end $pid
+[ "$(jack_lsp | sort)" = "$before" ] || fail "a port was left behind"
+JACK_DEFAULT_SERVER=no-such-server "$vantrel" --list-devices >/dev/null 2>"$work/stderr"; code=$?
+[ "$code" = 1 ] || fail "with no server it exits $code"
+grep -q "No JACK server is running" "$work/stderr" || fail "with no server it does not say so"
+echo "ok: $case"
+
 case="standard streams closed"
 fresh_settings
 "$vantrel" <&- >&- 2>&- & pid=$!
@@ -121,6 +140,33 @@ for display in "DISPLAY=:999" "DISPLAY=garbage" "QT_QPA_PLATFORM=bogus" "WAYLAND
     end $pid
     echo "ok: $case"
 done
+
+case="headless maps no Qt: no display, and --headless on one"
+fresh_settings
+"$vantrel" 2>"$work/stderr" & pid=$!
+started
+grep -q 'libQt' /proc/$pid/maps && fail "Qt is mapped without a display"
+end $pid
+QT_QPA_PLATFORM=offscreen "$vantrel" --headless 2>"$work/stderr" & pid=$!
+started
+grep -q 'libQt' /proc/$pid/maps && fail "Qt is mapped with --headless"
+end $pid
+echo "ok: $case"
+
+case="a display, but the desktop module missing or broken"
+copy="$work/copy"
+mkdir -p "$copy"
+cp "$(dirname "$vantrel")"/vantrel "$(dirname "$vantrel")"/lib*.so "$copy/"
+for module in missing broken; do
+    fresh_settings
+    [ $module = broken ] && echo "not a module" >"$copy/vantrel-desktop.so"
+    QT_QPA_PLATFORM=offscreen "$copy/vantrel" 2>"$work/stderr" & pid=$!
+    started
+    notes_pass || fail "$module module: no notes passed"
+    [ "$(grep -c 'running headless' "$work/stderr")" = 1 ] || fail "$module module: it did not say once why it runs headless"
+    end $pid
+done
+echo "ok: $case"
 
 for kind in fifo zero huge; do
     case="settings file: $kind"

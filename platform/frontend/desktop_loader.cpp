@@ -73,11 +73,22 @@ bool waitBounded(pid_t child, int &status) {
     return false;
 }
 
-bool qtStartsHere(const std::string &module, int argc, char **argv) {
+enum class Probe { Answers, ModuleBroken, NoDisplay };
+
+// Tries the module and Qt in a child process. A module that does not load
+// says why through `why`.
+Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::string &why) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return Probe::NoDisplay;
     pid_t child = fork();
-    if (child < 0)
-        return false;
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return Probe::NoDisplay;
+    }
     if (child == 0) {
+        close(report[0]);
         int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (quiet >= 0) {
             dup2(quiet, STDOUT_FILENO);
@@ -85,10 +96,27 @@ bool qtStartsHere(const std::string &module, int argc, char **argv) {
         }
         void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
         auto probe = handle ? reinterpret_cast<DesktopProbe>(dlsym(handle, "vantrelDesktopProbe")) : nullptr;
-        _exit(probe && probe(argc, argv) == 0 ? 0 : 1);
+        if (!probe) {
+            const char *error = dlerror();
+            std::string text = error ? error : "no entry point";
+            if (write(report[1], text.data(), text.size()) < 0) {
+                // the parent says the module is broken all the same
+            }
+            _exit(3);
+        }
+        _exit(probe(argc, argv) == 0 ? 0 : 1);
     }
+    close(report[1]);
     int status = 0;
-    return waitBounded(child, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool ended = waitBounded(child, status);
+    char text[512];
+    ssize_t n = read(report[0], text, sizeof text - 1);
+    close(report[0]);
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+        why = n > 0 ? std::string(text, size_t(n)) : "no entry point";
+        return Probe::ModuleBroken;
+    }
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Probe::Answers : Probe::NoDisplay;
 }
 
 } // namespace
@@ -104,9 +132,16 @@ std::unique_ptr<FrontEnd> loadDesktopFrontEnd(int &argc, char **argv) {
         say(std::string("the desktop front end (") + kModuleName + ") is not installed; running headless");
         return nullptr;
     }
-    if (!qtStartsHere(module, argc, argv)) {
+    std::string why;
+    switch (tryTheDesktop(module, argc, argv, why)) {
+    case Probe::ModuleBroken:
+        say("the desktop front end could not be loaded (" + why + "); running headless");
+        return nullptr;
+    case Probe::NoDisplay:
         say("no desktop answers (" + displayDescription() + "); running headless");
         return nullptr;
+    case Probe::Answers:
+        break;
     }
     void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto factory = handle ? reinterpret_cast<DesktopFactory>(dlsym(handle, "vantrelDesktopFrontEnd")) : nullptr;
