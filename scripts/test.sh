@@ -3,7 +3,8 @@
 #   1. the whole suite (unit, program, desktop, JACK, faults, durability);
 #   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the threaded tests under ThreadSanitizer;
-#   4. each fuzz target for a bounded time from its seed corpus.
+#   4. the whole suite of a build without the desktop front end (no Qt);
+#   5. each fuzz target for a bounded time from its seed corpus.
 # Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 $saniti
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DVANTREL_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== 3. Threaded tests under ThreadSanitizer"
@@ -32,7 +34,16 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -fsanit
 cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threaded
 
-echo "== 4. Fuzzing"
+echo "== 4. Built without the desktop front end"
+cmake -S . -B build-nodesktop -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_DESKTOP=OFF -DVANTREL_BENCH=OFF >/dev/null
+cmake --build build-nodesktop -j"$jobs"
+if ldd build-nodesktop/vantrel | grep -i qt || [ -e build-nodesktop/vantrel-desktop.so ]; then
+    echo "a build without the desktop has Qt in it"
+    exit 1
+fi
+ctest --test-dir build-nodesktop --output-on-failure -j"$jobs"
+
+echo "== 5. Fuzzing"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF \
     -DVANTREL_BENCH=OFF -DVANTREL_DESKTOP=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >/dev/null

@@ -199,12 +199,16 @@ end $pid HUP
 echo "ok: $case"
 
 case="a SIGTERM at once after the start"
-fresh_settings
-launch "$vantrel" 2>"$work/stderr"
-program=$(readlink -f "$vantrel")
-wait_for '[ "$(readlink /proc/$pid/exe 2>/dev/null)" = "$program" ]'
-end $pid
-echo "ok: $case"
+# (A sanitizer's runtime starts before anything of the program's can: there
+# the first moments are its own.)
+if ! ldd "$vantrel" | grep -qE 'libasan|libtsan'; then
+    fresh_settings
+    launch "$vantrel" 2>"$work/stderr"
+    program=$(readlink -f "$vantrel")
+    wait_for '[ "$(readlink /proc/$pid/exe 2>/dev/null)" = "$program" ]'
+    end $pid
+    echo "ok: $case"
+fi
 
 case="the JACK server stopped (SIGSTOP) while it runs"
 fresh_settings

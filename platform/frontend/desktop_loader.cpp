@@ -30,19 +30,20 @@ bool displayNamed() {
            !environment("QT_QPA_PLATFORM").empty();
 }
 
+void say(const std::string &line) {
+    std::string text = "Vantrel: " + line + "\n";
+    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
+        // nowhere else to say it
+    }
+}
+
+#ifndef VANTREL_WITHOUT_DESKTOP
 std::string displayDescription() {
     std::string text;
     for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
         if (!environment(name).empty())
             text += std::string(text.empty() ? "" : ", ") + name + "=" + environment(name);
     return text;
-}
-
-void say(const std::string &line) {
-    std::string text = "Vantrel: " + line + "\n";
-    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
-        // nowhere else to say it
-    }
 }
 
 // Beside the program, in the build as installed.
@@ -119,12 +120,15 @@ Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::strin
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Probe::Answers : Probe::NoDisplay;
 }
 
+#endif
+
 } // namespace
 
-std::unique_ptr<FrontEnd> loadDesktopFrontEnd(int &argc, char **argv) {
+std::unique_ptr<FrontEnd> loadDesktopFrontEnd([[maybe_unused]] int &argc, [[maybe_unused]] char **argv) {
     if (!displayNamed())
         return nullptr;
 #ifdef VANTREL_WITHOUT_DESKTOP
+    say("built without the desktop front end; running headless");
     return nullptr;
 #else
     std::string module = findModule();

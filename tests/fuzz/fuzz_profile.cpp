@@ -3,6 +3,7 @@
 // and every other key reads as before.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -60,38 +61,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     if (readValue(written, section, key) != value)
         std::abort();
 
-    // The old lines, but for the key's own, are all still there in order;
-    // the key's own keeps what it had before its value, and its comment with
-    // the spacing before it.
+    // Either one line changed, the key's own, which keeps what it had before
+    // its value and its comment with the spacing before it; or lines were
+    // added in one place, every old line staying as it was, in order.
     std::vector<std::string> before = lines(text), after = lines(written);
-    size_t j = 0, skipped = 0;
-    for (const std::string &line : before) {
-        while (j < after.size() && after[j] != line)
-            ++j;
-        if (j == after.size()) {
-            if (++skipped > 1)
-                std::abort();
+    size_t k = 0;
+    while (k < before.size() && k < after.size() && before[k] == after[k])
+        ++k;
+    if (k < before.size()) {
+        bool replaced = before.size() == after.size() &&
+                        std::equal(before.begin() + long(k) + 1, before.end(), after.begin() + long(k) + 1);
+        if (replaced) {
+            const std::string &line = before[k], &now = after[k];
             size_t equals = line.find('=');
             if (equals == std::string::npos)
                 std::abort();
-            size_t semicolon = line.find(';', equals + 1), keep = line.size();
-            if (semicolon != std::string::npos) {
-                keep = semicolon;
+            size_t keep = line.find(';', equals + 1);
+            if (keep == std::string::npos)
+                keep = line.size();
+            else
                 while (keep > equals + 1 && (line[keep - 1] == ' ' || line[keep - 1] == '\t'))
                     --keep;
-            }
             std::string head = line.substr(0, equals + 1), tail = line.substr(keep);
-            bool kept = false;
-            for (const std::string &now : after)
-                kept = kept || (now.size() >= head.size() + tail.size() && now.compare(0, head.size(), head) == 0 &&
-                                now.compare(now.size() - tail.size(), tail.size(), tail) == 0 &&
-                                now.find(value, head.size()) != std::string::npos);
-            if (!kept)
+            if (now.size() < head.size() + tail.size() || now.compare(0, head.size(), head) != 0 ||
+                now.compare(now.size() - tail.size(), tail.size(), tail) != 0 ||
+                now.find(value, head.size()) == std::string::npos)
                 std::abort();
-            j = 0;
-            continue;
+        } else {
+            size_t added = after.size() - before.size();
+            if (after.size() <= before.size() || !std::equal(before.begin() + long(k), before.end(), after.begin() + long(k + added)))
+                std::abort();
         }
-        ++j;
     }
 
     // Every other key (of the names that occur in the file) reads as before.
