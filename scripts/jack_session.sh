@@ -11,8 +11,9 @@ device_number() {
 }
 
 # jack_session NAME: a work directory ($work), a private server name and
-# settings and runtime directories of the session's own, no display, and an
-# empty list of processes to end ($pids).
+# settings, runtime and temporary directories of the session's own, no
+# display, and a list of processes ($pids) that end with the session, which
+# ends with the script (or at a signal).
 jack_session() {
     work=$(mktemp -d)
     export JACK_DEFAULT_SERVER="vantrel-$1-$$" JACK_NO_START_SERVER=1
@@ -21,6 +22,27 @@ jack_session() {
     chmod 700 "$XDG_RUNTIME_DIR"
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     pids=()
+    trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+    trap 'exit 1' INT TERM
+}
+
+# launch COMMAND...: runs it in the background as $pid, one of the session's
+# processes, without the script's traps (a signal that comes before the
+# exec must not run them).
+launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; pids+=($pid); }
+
+# ports_gone: no Vantrel's ports are left in the graph.
+ports_gone() { ! jack_lsp 2>/dev/null | grep -q '^Vantrel'; }
+
+# end PID [SIGNAL]: the signal (SIGTERM) ends Vantrel within 5 s with exit
+# code 0, and its ports are gone; what is not so goes to the script's fail.
+end() {
+    kill -"${2:-TERM}" "$1"
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$1" 2>/dev/null; then fail "still running 5 s after SIG${2:-TERM}"; kill -9 "$1"; fi
+    wait "$1"; local code=$?
+    [ "$code" = 0 ] || fail "exit code $code after SIG${2:-TERM}"
+    wait_for ports_gone || fail "its ports outlived it"
 }
 
 # wait_for CONDITION: evaluates it every 50 ms for up to 10 s.

@@ -8,11 +8,8 @@ vantrel="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session desktop
-trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM
 failures=0
 fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | grep -v 'Add split' | head -10; failures=$((failures + 1)); }
-launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; }
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
 wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
@@ -22,7 +19,6 @@ wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(d
     || { echo "the example clients did not come up"; exit 1; }
 input=$(device_number "$vantrel" InputDevice keys:out) output=$(device_number "$vantrel" OutputDevice synth:input)
 settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' "$input" "$1" >"$XDG_CONFIG_HOME/vantrel.ini"; }
-ports_gone() { ! jack_lsp 2>/dev/null | grep -q '^Vantrel'; }
 
 start_display() {
     for n in $(seq 90 130); do [ -e /tmp/.X11-unix/X$n ] || break; done
@@ -51,14 +47,6 @@ open_from_icon() { # keys in the icon's menu, then the dialog's caption: prints 
     xdotool windowactivate --sync "$dialog" 2>/dev/null
     sleep 0.3
     echo "$dialog"
-}
-end() { # pid: SIGTERM ends it within 5 s, exit code 0, no ports
-    kill -TERM "$1"
-    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$1" 2>/dev/null; then fail "still running 5 s after SIGTERM"; kill -9 "$1"; fi
-    wait "$1"; local code=$?
-    [ "$code" = 0 ] || fail "exit code $code after SIGTERM"
-    wait_for ports_gone || fail "its ports outlived it"
 }
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY

@@ -9,11 +9,8 @@ vantrel="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session livegraph
-trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM
 failures=0
 fail() { echo "FAIL: $case: $*"; failures=$((failures + 1)); }
-launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; pids+=($pid); }
 
 declare -A client
 start_server() {

@@ -10,7 +10,6 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jack_session pipewire
 unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
 trap 'stop_all "${pids[@]}"; rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM
 fail() { echo "FAIL: $*"; echo "--- stderr:"; grep -v "Add split" "$work/stderr" 2>/dev/null | tail -20; exit 1; }
 
 pipewire >"$work/pipewire.log" 2>&1 & pids+=($!)

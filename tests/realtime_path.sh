@@ -14,8 +14,6 @@ fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session realtime
-trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM
 fail() { echo "FAIL: $*"; exit 1; }
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >/dev/null 2>&1 & pids+=($!)
@@ -40,26 +38,19 @@ kill -TERM $pid; wait $pid
 dump=$(ls "$work"/cg.$pid.1 2>/dev/null) || fail "no callgrind dump"
 # Calls made from Vantrel's own objects: caller and callee, by name.
 calls=$(awk '
-    function name(text,    id, rest) {
+    # Names and objects come once in full, "(id) name", then as "(id)".
+    function named(text, table,    id, rest) {
         if (match(text, /^\([0-9]+\)/)) {
             id = substr(text, 2, RLENGTH - 2); rest = substr(text, RLENGTH + 2)
-            if (rest != "") names[id] = rest
-            return names[id]
+            if (rest != "") table[id] = rest
+            return table[id]
         }
         return text
     }
-    function object(text,    id, rest) {
-        if (match(text, /^\([0-9]+\)/)) {
-            id = substr(text, 2, RLENGTH - 2); rest = substr(text, RLENGTH + 2)
-            if (rest != "") objects[id] = rest
-            return objects[id]
-        }
-        return text
-    }
-    /^cob=/ { object(substr($0, 5)) }
-    /^ob=/ { current = object(substr($0, 4)) }
-    /^fn=/ { caller = name(substr($0, 4)); callerObject = current }
-    /^cfn=/ { callee = name(substr($0, 5))
+    /^cob=/ { named(substr($0, 5), objects) }
+    /^ob=/ { current = named(substr($0, 4), objects) }
+    /^fn=/ { caller = named(substr($0, 4), names); callerObject = current }
+    /^cfn=/ { callee = named(substr($0, 5), names)
               if (callerObject ~ /libvant|\/vantrel$/) print caller " -> " callee }
 ' "$dump" | sort -u)
 [ -n "$calls" ] || fail "no calls were recorded inside the process callback"

@@ -9,8 +9,6 @@ vantrel="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session startup
-trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM
 failures=0
 fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | head -20; failures=$((failures + 1)); }
 
@@ -23,23 +21,7 @@ wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(d
 settings=$(printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
     "$(device_number "$vantrel" InputDevice keys:out)" "$(device_number "$vantrel" OutputDevice synth:input)")
 fresh_settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/vantrel.ini"; }
-ports_gone() { ! jack_lsp 2>/dev/null | grep -q '^Vantrel'; }
 notes_pass() { : >"$work/dump"; wait_for 'grep -q ": 91 30" "$work/dump"'; }
-
-# end PID [SIGNAL]: the signal ends it within 5 s with exit code 0, and its
-# ports are gone.
-end() {
-    kill -"${2:-TERM}" "$1"
-    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$1" 2>/dev/null; then fail "still running 5 s after SIG${2:-TERM}"; kill -9 "$1"; fi
-    wait "$1"; local code=$?
-    [ "$code" = 0 ] || fail "exit code $code after SIG${2:-TERM}"
-    wait_for ports_gone || fail "its ports outlived it"
-}
-
-# launch COMMAND...: runs it in the background as $pid, without this
-# script's traps (a signal that arrives before the exec must not run them).
-launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; }
 
 started() { wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"' || fail "it did not join the JACK graph"; }
 
