@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libjack-jackd2-dev jackd2 qt6-base-dev fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-14-dev xvfb xauth xdotool openbox valgrind systemd file pipewire pipewire-jack pipewire-bin)
+    packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-14-dev xvfb xauth xdotool openbox trayer valgrind systemd file pipewire pipewire-jack pipewire-bin)
 fi
 
 . scripts/packages.sh

@@ -97,6 +97,18 @@ window "Vantrel" >/dev/null || fail "no error box"
 end $pid
 echo "ok: $case"
 
+case="the icon follows a tray that comes after it and goes"
+settings "$output"
+launch "$vantrel" 2>"$work/stderr"
+window "MIDI Vantrel" >/dev/null || fail "no icon window without a tray"
+trayer --edge bottom >/dev/null 2>&1 & tray=$!; pids+=($tray)
+wait_for '[ -z "$(xdotool search --onlyvisible --name "^MIDI Vantrel\$" 2>/dev/null)" ]' \
+    || fail "the icon window stayed when a tray came"
+kill $tray; wait $tray 2>/dev/null
+window "MIDI Vantrel" >/dev/null || fail "no icon window after the tray went"
+end $pid
+echo "ok: $case"
+
 case="the X server dies under it"
 settings "$output"
 launch "$vantrel" 2>"$work/stderr"

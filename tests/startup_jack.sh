@@ -206,5 +206,19 @@ wait $pid; code=$?
 echo "ok: $case (ended after $(( ($(date +%s%N) - start) / 1000000 )) ms)"
 kill -CONT $jackd_pid
 
+case="a server whose port table is full says so"
+full="$JACK_DEFAULT_SERVER-full"
+JACK_DEFAULT_SERVER=$full jackd -n "$full" -p 8 -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
+wait_for 'JACK_DEFAULT_SERVER=$full jack_lsp >/dev/null 2>&1' || fail "the second jackd did not start"
+for i in 1 2 3 4; do JACK_DEFAULT_SERVER=$full jack_midi_dump "filler$i" >/dev/null 2>&1 & pids+=($!); done
+sleep 1
+fresh_settings
+printf '[MIDI Setup]\nOutputDevice=1\n' >"$XDG_CONFIG_HOME/vantrel.ini"
+JACK_DEFAULT_SERVER=$full "$vantrel" 2>"$work/stderr" & pid=$!
+wait_for 'grep -q "no room for Vantrel" "$work/stderr"' || fail "it did not say that the server has no room for its ports"
+grep -q "No JACK server is running" "$work/stderr" && fail "it says no server runs"
+end $pid
+echo "ok: $case"
+
 [ $failures = 0 ] || { echo "$failures failures"; exit 1; }
 echo "all start-up cases passed"
