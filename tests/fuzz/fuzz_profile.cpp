@@ -14,9 +14,14 @@ using namespace platform::profile;
 
 namespace {
 
+const std::string byteOrderMark = "\xEF\xBB\xBF";
+
+bool startsWithMark(const std::string &text) { return text.compare(0, byteOrderMark.size(), byteOrderMark) == 0; }
+
+// The lines of a text, without its byte order mark (not part of a line).
 std::vector<std::string> lines(const std::string &text) {
     std::vector<std::string> result;
-    size_t begin = 0;
+    size_t begin = startsWithMark(text) ? byteOrderMark.size() : 0;
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
         if (end == std::string::npos)
@@ -59,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
 
     std::string written = writeValue(text, section, &key, &value);
     if (readValue(written, section, key) != value)
+        std::abort();
+    if (startsWithMark(written) != startsWithMark(text)) // a byte order mark stays
         std::abort();
 
     // Either one line changed, the key's own, which keeps what it had before
