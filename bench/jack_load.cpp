@@ -224,23 +224,15 @@ int cpu(int pid, const std::string &thread, const std::vector<int> &rates) {
 
 } // namespace
 
-std::atomic<bool> registered{false};
-
 int appears(const char *port) {
     client = jack_client_open("jack_load_watch", JackNoStartServer, nullptr);
     if (!client)
         return 1;
-    jack_set_port_registration_callback(
-        client, [](jack_port_id_t, int, void *) { registered = true; }, nullptr);
     jack_activate(client);
     std::printf("watching\n");
     std::fflush(stdout);
-    // Notified of every registration; looked up at once (and every
-    // millisecond, in case a notice came before the port could be found).
-    while (!jack_port_by_name(client, port)) {
-        registered = false;
+    while (!jack_port_by_name(client, port)) // looked for every millisecond
         sleepMs(1);
-    }
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     std::printf("appeared %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);

@@ -57,9 +57,12 @@ inline unsigned beginCycle(Delivery *to) {
 // was started.
 inline DWORD stampOf(const Delivery &to, uint32_t millis) { return millis > to.startMillis ? millis - to.startMillis : 0; }
 
+// `n` is at least 1: beginCycle gave it.
 inline void deliverInCycle(const Delivery *to, unsigned n, WORD wMsg, DWORD message, uint32_t millis) {
-    for (const Delivery *d = to; d < to + n; ++d)
+    const Delivery *d = to, *end = to + n;
+    do
         d->callback(d->handle, wMsg, d->instance, message, stampOf(*d, millis));
+    while (++d != end);
 }
 
 inline void endCycle() { cycleInFlight.store(0, std::memory_order_release); }

@@ -195,7 +195,6 @@ private:
         if (!join(client, failure))
             return false;
         table_.update(listPorts(client_, ownPrefix_), true);
-        remember(listPorts(client_, ownPrefix_));
         patchbay_ = std::thread([this] { followThePatchbay(); });
         return true;
     }
@@ -260,28 +259,37 @@ private:
     // Caller holds mutex_. An existing connection is as good as a new one.
     // A port whose client is not active yet cannot be connected: it is tried
     // again shortly.
-    void connectPort(Direction direction, const std::string &port) {
-        auto [from, to] = ends(direction, port);
+    void connectPort(Direction direction, unsigned id) {
+        auto [from, to] = ends(direction, table_.port(direction, id));
         int result = jack_connect(client_, from.c_str(), to.c_str());
         if (result == 0 || result == EEXIST)
-            toConnect_.erase({direction, port});
+            toConnect_.erase({direction, id});
         else
-            toConnect_.insert({direction, port});
+            toConnect_.insert({direction, id});
     }
 
-    // Caller holds mutex_: the connections that could not be made yet, of
-    // devices still open whose ports are still there.
-    void connectTheRest(const PortLists &present) {
-        for (auto [direction, port] : std::set<std::pair<Direction, std::string>>(toConnect_)) {
-            const std::vector<std::string> &now = direction == Direction::Input ? present.inputs : present.outputs;
-            bool open = false;
+    // Caller holds mutex_. Brings the table up to date with the ports there
+    // now, and connects each open device whose port has just appeared (with
+    // `everything`, whose port is there at all: the server is a new one), and
+    // those that could not be connected yet. Nothing else is touched: a
+    // connection the person removed in a patchbay stays removed.
+    void follow(bool everything) {
+        std::set<std::pair<Direction, unsigned>> wasThere;
+        for (Direction direction : {Direction::Input, Direction::Output})
             for (auto &[id, count] : users(direction))
-                open = open || table_.port(direction, id) == port;
-            if (open && std::find(now.begin(), now.end(), port) != now.end())
-                connectPort(direction, port);
-            else
-                toConnect_.erase({direction, port});
-        }
+                if (table_.present(direction, id))
+                    wasThere.insert({direction, id});
+        table_.update(listPorts(client_, ownPrefix_), false);
+        for (Direction direction : {Direction::Input, Direction::Output})
+            for (auto &[id, count] : users(direction)) {
+                std::pair<Direction, unsigned> device{direction, id};
+                if (!table_.present(direction, id))
+                    toConnect_.erase(device);
+                else if (everything || !wasThere.count(device) || toConnect_.count(device))
+                    connectPort(direction, id);
+            }
+        std::lock_guard flags(wakeMutex_);
+        retrying_ = !toConnect_.empty();
     }
 
     MMRESULT openDevice(Direction direction, unsigned id) {
@@ -294,7 +302,7 @@ private:
         if (users(direction)[id]++ == 0) {
             table_.keep(direction, id);
             if (table_.present(direction, id))
-                connectPort(direction, port);
+                connectPort(direction, id);
             if (!toConnect_.empty())
                 wake(false, true);
         }
@@ -307,26 +315,10 @@ private:
         if (it == users(direction).end() || --it->second > 0)
             return;
         users(direction).erase(it);
+        toConnect_.erase({direction, id});
         if (alive() && table_.present(direction, id)) {
             auto [from, to] = ends(direction, table_.port(direction, id));
             jack_disconnect(client_, from.c_str(), to.c_str());
-        }
-    }
-
-    // Caller holds mutex_. The ports now there; an open device whose port
-    // has just appeared is connected. Nothing else is touched: a connection
-    // the person removed in a patchbay stays removed.
-    void remember(const PortLists &present, bool connectAll = false) {
-        for (Direction direction : {Direction::Input, Direction::Output}) {
-            const std::vector<std::string> &now = direction == Direction::Input ? present.inputs : present.outputs;
-            std::set<std::string> &before = direction == Direction::Input ? presentInputs_ : presentOutputs_;
-            for (auto &[id, count] : users(direction)) {
-                std::string port = table_.port(direction, id);
-                bool there = std::find(now.begin(), now.end(), port) != now.end();
-                if (there && (connectAll || !before.count(port)))
-                    connectPort(direction, port);
-            }
-            before = {now.begin(), now.end()};
         }
     }
 
@@ -357,14 +349,8 @@ private:
 
     void followPorts() {
         std::lock_guard lock(mutex_);
-        if (!alive())
-            return;
-        PortLists present = listPorts(client_, ownPrefix_);
-        table_.update(present, false);
-        remember(present);
-        connectTheRest(present);
-        std::lock_guard flags(wakeMutex_);
-        retrying_ = !toConnect_.empty();
+        if (alive())
+            follow(false);
     }
 
     // The server went away: let go of it (a process talks to one server at a
@@ -384,13 +370,8 @@ private:
         // later to the new one. (No cycle runs now to take from the queue.)
         for (uint32_t stale; queue_.pop(stale);) {
         }
-        if (!join(client, failure))
-            return;
-        PortLists present = listPorts(client_, ownPrefix_);
-        table_.update(present, false);
-        remember(present, true);
-        if (!toConnect_.empty())
-            wake(false, true);
+        if (join(client, failure))
+            follow(true);
     }
 
     static void threadStarts(void *) { pthread_setname_np(pthread_self(), "vantrel-jack"); }
@@ -454,12 +435,7 @@ private:
                 cycle_.size = uint32_t(event.size);
                 WORD wMsg = decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR;
                 uint32_t millis = cycleMillis + uint32_t((uint64_t(event.time) * millisPerFrame16) >> 16);
-                // Usually one input is started: its call alone.
-                if (n == 1)
-                    started[0].callback(started[0].handle, wMsg, started[0].instance, decoded.packed,
-                                        stampOf(started[0], millis));
-                else
-                    deliverInCycle(started, n, wMsg, decoded.packed, millis);
+                deliverInCycle(started, n, wMsg, decoded.packed, millis);
             }
             deliveringCycle = false;
         }
@@ -488,8 +464,7 @@ private:
     std::string ownPrefix_;
     DeviceTable table_;
     std::map<unsigned, int> inputUsers_, outputUsers_; // open devices, by id
-    std::set<std::string> presentInputs_, presentOutputs_;
-    std::set<std::pair<Direction, std::string>> toConnect_;
+    std::set<std::pair<Direction, unsigned>> toConnect_; // open, their ports there, not connected yet
 
     // The patchbay thread and what wakes it.
     std::thread patchbay_;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "desktop.h"
+#include "windows.h"
 
 namespace platform {
 namespace {
@@ -30,12 +31,8 @@ bool displayNamed() {
            !environment("QT_QPA_PLATFORM").empty();
 }
 
-void say(const std::string &line) {
-    std::string text = "Vantrel: " + line + "\n";
-    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
-        // nowhere else to say it
-    }
-}
+// On the debug output, which is standard error, in one write.
+void say(const std::string &line) { OutputDebugString(("Vantrel: " + line + "\n").c_str()); }
 
 #ifndef VANTREL_WITHOUT_DESKTOP
 std::string displayDescription() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "instance_lock.h"
+#include "windows.h"
 
 namespace platform {
 namespace {
@@ -74,12 +75,8 @@ Outcome lockIn(const std::string &directory, std::string &problem) {
     return Outcome::Held; // the descriptor stays open: the lock lasts as long as we do
 }
 
-void say(const std::string &line) {
-    std::string text = "Vantrel: " + line + "\n";
-    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
-        // nowhere else to say it
-    }
-}
+// On the debug output, which is standard error, in one write.
+void say(const std::string &line) { OutputDebugString(("Vantrel: " + line + "\n").c_str()); }
 
 } // namespace
 
