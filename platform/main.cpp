@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -125,6 +126,29 @@ int listDevices() {
     return 0;
 }
 
+// The box, JACK's client library and the desktop each want a few
+// descriptors; with fewer than this the process could not run, and JACK's
+// library crashes rather than say so.
+constexpr rlim_t kFewestDescriptors = 64;
+
+// Raises the soft descriptor limit to the hard one (a session's default soft
+// limit can be low); false, said why, when even the hard limit is too low.
+bool enoughDescriptors() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return true;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur >= kFewestDescriptors)
+        return true;
+    say(stderr, "Vantrel: it may open only " + std::to_string(limit.rlim_cur) + " files (ulimit -n), and needs " +
+                    std::to_string(kFewestDescriptors) + "; not starting\n");
+    return false;
+}
+
 struct Options {
     bool headless = false;
     int exitNow = -1; // an exit code when the options ask for no thru box
@@ -143,7 +167,7 @@ Options readOptions(int argc, char **argv) {
             say(stdout, "Vantrel " + version() + "\n");
             options.exitNow = 0;
         } else if (option == "--list-devices") {
-            options.exitNow = listDevices();
+            options.exitNow = enoughDescriptors() ? listDevices() : 1;
         } else if (option.size() > 1 && option[0] == '-') {
             say(stderr, "vantrel: unknown option " + option + "\n" + usage());
             options.exitNow = 2;
@@ -194,6 +218,8 @@ int main(int argc, char **argv) {
     Options options = readOptions(argc, argv);
     if (options.exitNow >= 0)
         return options.exitNow;
+    if (!enoughDescriptors())
+        return 1;
 
     bool another = false;
     if (!platform::takeInstanceLock(another))

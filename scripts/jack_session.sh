@@ -12,13 +12,13 @@ device_number() {
 
 # jack_session NAME: a work directory ($work), a private server name and
 # settings, runtime and temporary directories of the session's own, no
-# display, and a list of processes ($pids) that end with the session, which
+# display, a home of its own, and a list of processes ($pids) that end with the session, which
 # ends with the script (or at a signal).
 jack_session() {
     work=$(mktemp -d)
     export JACK_DEFAULT_SERVER="vantrel-$1-$$" JACK_NO_START_SERVER=1
-    export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+    export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" HOME="$work/home"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$HOME"
     chmod 700 "$XDG_RUNTIME_DIR"
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     pids=()

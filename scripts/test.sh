@@ -12,8 +12,31 @@ scripts/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# The suite runs as root on a shared machine: it may change nothing outside
+# the scratch space it makes. Each stage runs with a temporary directory of
+# its own, which must be empty afterwards, and the devices every program
+# writes to must be as they were.
+scratch_root=$(mktemp -d)
+trap 'rm -rf "$scratch_root"' EXIT
+suite() {
+    local tmp
+    tmp=$(mktemp -d "$scratch_root/stage.XXXXXX")
+    chmod 711 "$scratch_root" "$tmp" # the tests' second user reaches its own scratch space
+    TMPDIR="$tmp" ctest "$@"
+    local left
+    left=$(ls -A "$tmp")
+    [ -z "$left" ] || { echo "the suite left behind in its temporary directory: $left"; exit 1; }
+    local device
+    for device in /dev/null /dev/zero; do
+        [ -c "$device" ] && [ "$(stat -c %a "$device")" = 666 ] || {
+            echo "THE SUITE DAMAGED $device: $(ls -l "$device")"
+            exit 1
+        }
+    done
+}
+
 echo "== 1. Test suite"
-ctest --test-dir build --output-on-failure -j"$jobs"
+suite --test-dir build --output-on-failure -j"$jobs"
 
 echo "== 2. Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -22,7 +45,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 $saniti
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    suite --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== 3. Threaded tests under ThreadSanitizer"
 # The tests labelled "threaded". (The JACK tests are left out: JACK hands
@@ -32,7 +55,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -fsanit
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
     -DVANTREL_BENCH=OFF -DVANTREL_DESKTOP=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threaded
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" suite --test-dir build-tsan --output-on-failure -j"$jobs" -L threaded
 
 echo "== 4. Built without the desktop front end"
 cmake -S . -B build-nodesktop -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_DESKTOP=OFF -DVANTREL_BENCH=OFF >/dev/null
@@ -41,7 +64,7 @@ if ldd build-nodesktop/vantrel | grep -i qt || [ -e build-nodesktop/vantrel-desk
     echo "a build without the desktop has Qt in it"
     exit 1
 fi
-ctest --test-dir build-nodesktop --output-on-failure -j"$jobs"
+suite --test-dir build-nodesktop --output-on-failure -j"$jobs"
 
 echo "== 5. Fuzzing"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF \

@@ -99,19 +99,6 @@ end $pid
 rmdir "$XDG_RUNTIME_DIR/vantrel.lock"
 echo "ok: $case"
 
-if [ "$(id -u)" = 0 ]; then
-    case="no runtime directory, and another user's directory at the private lock's name"
-    fresh_settings
-    other=$(mktemp -d)
-    mkdir "$other/vantrel-0"; chown 65534 "$other/vantrel-0"
-    env -u XDG_RUNTIME_DIR TMPDIR="$other" timeout 10 "$vantrel" 2>"$work/stderr"; code=$?
-    [ "$code" = 1 ] || fail "it started anyway (exit code $code)"
-    grep -q "not starting" "$work/stderr" || fail "it did not say why it does not start"
-    ports_gone || fail "it registered ports"
-    rm -rf "$other"
-    echo "ok: $case"
-fi
-
 for display in "DISPLAY=:999" "DISPLAY=garbage" "QT_QPA_PLATFORM=bogus" "WAYLAND_DISPLAY=wayland-dead"; do
     case="a display that does not answer ($display)"
     fresh_settings

@@ -23,6 +23,7 @@
 #include "user/person.h"
 #include "user/windows_internal.h"
 #include "program.h"
+#include "scratch.h"
 #include "vantrel.h"
 #include "virtual_midi.h"
 
@@ -95,8 +96,8 @@ void runDesktop(Steps steps) {
 class Desktop : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", (testing::TempDir() + "vantrel-run").c_str(), 1);
-        mkdir((testing::TempDir() + "vantrel-run").c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", scratchPath("run").c_str(), 1);
+        mkdir(scratchPath("run").c_str(), 0700);
         VirtualMidiInstall();
         VirtualMidiAddInput("Keyboard A");
         VirtualMidiAddInput("Keyboard B");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device_table.h"
+#include "scratch.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using midi::Direction;
 using midi::PortLists;
 
 std::string tableFile() {
-    std::string dir = testing::TempDir() + "vantrel-table-" + std::to_string(getpid());
+    std::string dir = scratchPath("table");
     mkdir(dir.c_str(), 0700);
     std::string path = dir + "/vantrel-devices.ini";
     unlink(path.c_str());

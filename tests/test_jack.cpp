@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "jack_harness.h"
+#include "scratch.h"
 #include "vantlib.h"
 
 // Allocations made on the thread that delivers input (JACK's process thread).
@@ -89,7 +90,7 @@ protected:
     void SetUp() override {
         if (!sharedServer) {
             // The device table of this process's service lives here.
-            std::string config = testing::TempDir() + "vantrel-jack-config-" + std::to_string(getpid());
+            std::string config = scratchPath("config");
             mkdir(config.c_str(), 0700);
             setenv("XDG_CONFIG_HOME", config.c_str(), 1);
             sharedServer = std::make_unique<JackServer>();
@@ -153,7 +154,7 @@ TEST_F(Jack, DevicesAreTheOtherClientsPortsAndOpeningConnectsThem) {
 // sequencer directly and through Vantrel, so each event and its copy must
 // carry the same frame.
 TEST_F(Jack, ExampleClientsSeeNotesBelowTheSplitReChannelledAtTheSameFrame) {
-    std::string dumpFile = testing::TempDir() + "vantrel-dump.txt";
+    std::string dumpFile = scratchPath("dump.txt");
     ChildProcess sequencer({"jack_midiseq", "vt_seq", "4800", "0", "60", "1200", "2400", "48", "1200"});
     ChildProcess dump({"jack_midi_dump", "-a", "vt_dump"}, dumpFile);
     ASSERT_TRUE(server->waitForPort("vt_seq:out"));

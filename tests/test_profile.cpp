@@ -2,9 +2,14 @@
 // changes only its own line and replaces the file whole.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -12,6 +17,8 @@
 #include "kernel/profile_file.h"
 #include "kernel/profile_text.h"
 #include "program.h"
+#include "capture.h"
+#include "scratch.h"
 #include "windows.h"
 
 namespace {
@@ -200,7 +207,7 @@ TEST(Profile, ReadingAndWritingFollowOnlyToRegularFilesTheUserMayWrite) {
     };
     for (const TargetCase &c : cases) {
         std::string ini = freshSettings("", false);
-        std::string elsewhere = testing::TempDir() + "vantrel-elsewhere-" + std::to_string(getpid());
+        std::string elsewhere = scratchPath("elsewhere");
         unlink(elsewhere.c_str());
         unlink((elsewhere + ".fifo").c_str());
         c.make(ini, elsewhere);
@@ -226,7 +233,6 @@ TEST(Profile, ReadingAndWritingFollowOnlyToRegularFilesTheUserMayWrite) {
             stat(ini.c_str(), &file);
             EXPECT_EQ(file.st_mode & 0777, 0444u);
         }
-        chmod(ini.c_str(), 0644);
         unlink(elsewhere.c_str());
         unlink((elsewhere + ".fifo").c_str());
     }
@@ -266,3 +272,112 @@ TEST(Profile, AnUnreadableFileIsNeverReplaced) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs `body` in a child process as a user with no name and no rights of its
+// own, and gives the child's exit code.
+int asAnotherUser(uid_t uid, const std::function<int()> &body) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0)
+            _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+constexpr uid_t kOtherUser = 64123;
+
+// Whether that user can reach the scratch directory at all (the directories
+// above it are not the test's to open up).
+bool otherUserReachesScratch() {
+    chmod(scratchDirectory().c_str(), 0711);
+    return asAnotherUser(kOtherUser, [] { return access(scratchDirectory().c_str(), X_OK) == 0 ? 0 : 1; }) == 0;
+}
+
+} // namespace
+
+// Other users, and other processes of the same user, can delay a write by
+// at most a moment, never stop the program, and never get a file of theirs
+// taken over.
+TEST(Profile, NoOtherUserOrHeldLockStopsAWriteForLong) {
+    std::string ini = freshSettings("[MIDI Setup]\nInputDevice=3\n");
+    std::string dir = ini.substr(0, ini.rfind('/'));
+
+    // A lock on the directory itself, as anyone who may read it can take.
+    int directory = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(directory, LOCK_EX), 0);
+    EXPECT_TRUE(WritePrivateProfileString("MIDI Setup", "OutputDevice", "2", "vantrel.ini"));
+    close(directory);
+
+    // The writers' own lock held for long by a stopped writer: this write is
+    // given up after a bounded wait, said, and the file stays as it was.
+    std::string lock = dir + "/.vantrel-settings.lock";
+    int held = open(lock.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    auto start = std::chrono::steady_clock::now();
+    StderrCapture capture;
+    EXPECT_FALSE(WritePrivateProfileString("MIDI Setup", "OutputDevice", "5", "vantrel.ini"));
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_NE(capture.take().find("settings are not saved"), std::string::npos);
+    close(held);
+    EXPECT_EQ(readFileText(ini), "[MIDI Setup]\nInputDevice=3\nOutputDevice=2\n");
+
+    struct stat info;
+    stat(lock.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the writers' lock is open to other users";
+}
+
+TEST(Profile, AFileOfAnotherUsersIsNeverTakenOver) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    if (!otherUserReachesScratch())
+        GTEST_SKIP() << "a second user cannot reach " << scratchDirectory();
+    std::string ini = freshSettings("", false);
+    std::string dir = ini.substr(0, ini.rfind('/'));
+    std::string theirs = scratchPath("theirs.ini");
+    std::ofstream(theirs) << "[MIDI Setup]\nInputDevice=3\n";
+    chmod(theirs.c_str(), 0666); // writable by anyone, owned by root
+    symlink(theirs.c_str(), ini.c_str());
+    ASSERT_EQ(chown(dir.c_str(), kOtherUser, kOtherUser), 0);
+    StderrCapture capture; // the child writes into it too
+    int code = asAnotherUser(kOtherUser, [&] {
+        return WritePrivateProfileString("MIDI Setup", "OutputDevice", "2", ini.c_str()) ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0) << "the file was replaced";
+    EXPECT_NE(capture.take().find("belongs to another user"), std::string::npos);
+    struct stat info;
+    stat(theirs.c_str(), &info);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(readFileText(theirs), "[MIDI Setup]\nInputDevice=3\n");
+}
+
+// What a write could not do is said once, with the reason, and what was
+// stored stays whole.
+TEST(Profile, AFailedWriteIsSaidOnceWithItsReason) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    if (!otherUserReachesScratch())
+        GTEST_SKIP() << "a second user cannot reach " << scratchDirectory();
+    std::string ini = freshSettings("[MIDI Setup]\nInputDevice=3\n");
+    std::string dir = ini.substr(0, ini.rfind('/'));
+    // A directory the writer cannot write, a file in it that it may.
+    ASSERT_EQ(chown(ini.c_str(), kOtherUser, kOtherUser), 0);
+    chmod(dir.c_str(), 0755);
+    StderrCapture capture; // the child writes into it too
+    int code = asAnotherUser(kOtherUser, [&] {
+        bool first = WritePrivateProfileString("MIDI Setup", "OutputDevice", "2", ini.c_str());
+        bool second = WritePrivateProfileString("MIDI Setup", "OutputDevice", "4", ini.c_str());
+        return first || second ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0) << "it wrote";
+    std::string said = capture.take();
+    EXPECT_EQ(linesStartingWith(said, "Vantrel: ").size(), 1u) << said;
+    EXPECT_NE(said.find("Permission denied"), std::string::npos) << said;
+    EXPECT_EQ(readFileText(ini), "[MIDI Setup]\nInputDevice=3\n");
+}

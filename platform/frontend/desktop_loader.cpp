@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -79,6 +80,7 @@ Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::strin
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return Probe::NoDisplay;
+    pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
         close(report[0]);
@@ -86,7 +88,17 @@ Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::strin
         return Probe::NoDisplay;
     }
     if (child == 0) {
+        // The probe dies with the program, and holds none of its
+        // descriptors (the instance locks above all) for a moment longer.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
         close(report[0]);
+        if (report[1] != 3) {
+            dup2(report[1], 3);
+            report[1] = 3;
+        }
+        close_range(4, ~0U, 0);
         int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (quiet >= 0) {
             dup2(quiet, STDOUT_FILENO);

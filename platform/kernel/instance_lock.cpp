@@ -1,10 +1,12 @@
 // The lock file is vantrel.lock in $XDG_RUNTIME_DIR and in a directory of our
-// own in the temporary directory ($TMPDIR, else /tmp); the lock is taken in both where both can be used, so a start
-// that finds only one of them usable (no runtime directory in its
-// environment, or something else at the lock's name) still meets a running
-// instance in the other.
+// own under the home directory (never the shared /tmp, where another user
+// could take the name first); the lock is taken in both where both can be
+// used, so a start that finds only one of them usable (no runtime directory
+// in its environment, as under cron or ssh, or something else at the lock's
+// name) still meets a running instance in the other.
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -37,12 +39,26 @@ Place runtimePlace() {
     return {xdg, ""};
 }
 
-// Ours alone: made by us with mode 0700, not a link, not another user's.
-Place privatePlace() {
-    const char *tmp = getenv("TMPDIR");
-    std::string directory = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/vantrel-" + std::to_string(getuid());
-    mkdir(directory.c_str(), 0700);
+// Ours alone, under the user's own home, where no other user can make or
+// take anything: ~/.local/state/vantrel, made with mode 0700, not a link.
+Place homePlace() {
+    const char *home = getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd *user = getpwuid(getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/')
+        return {"", "there is no home directory"};
     struct stat info;
+    if (stat(home, &info) != 0 || !S_ISDIR(info.st_mode))
+        return {home, std::string("the home directory ") + home + " does not exist"};
+    if (info.st_uid != getuid() && info.st_uid != 0)
+        return {home, std::string("the home directory ") + home + " is not yours"};
+    std::string directory = home;
+    for (const char *part : {"/.local", "/state", "/vantrel"}) {
+        directory += part;
+        mkdir(directory.c_str(), 0700);
+    }
     if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return {directory, directory + " is not a directory"};
     if (info.st_uid != getuid())
@@ -84,7 +100,7 @@ bool takeInstanceLock(bool &another) {
     another = false;
     bool held = false;
     std::vector<std::string> problems;
-    for (const Place &place : {runtimePlace(), privatePlace()}) {
+    for (const Place &place : {runtimePlace(), homePlace()}) {
         std::string problem = place.problem;
         Outcome outcome = problem.empty() ? lockIn(place.directory, problem) : Outcome::Unusable;
         held |= outcome == Outcome::Held;
@@ -101,8 +117,8 @@ bool takeInstanceLock(bool &another) {
         say("cannot make sure that only one Vantrel runs (" + why + "); not starting");
         return false;
     }
-    // Without a runtime directory (a cron job, a plain ssh login) the private
-    // one serves silently; anything else out of place is worth a line.
+    // Without a runtime directory (a cron job, a plain ssh login) the one
+    // under the home serves silently; anything else out of place is worth a line.
     if (!why.empty() && why != "XDG_RUNTIME_DIR is not set")
         say(why + "; the instance lock is held in the other place");
     return true;

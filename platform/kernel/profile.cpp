@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,8 +153,20 @@ std::string writeTarget(const std::string &path, bool &existing, struct stat &in
         sayOnce(target, "is read-only; settings are not saved");
         return "";
     }
+    // Only root can give a file to another user: a file of someone else's
+    // would become the writer's.
+    if (geteuid() != 0 && info.st_uid != geteuid()) {
+        sayOnce(target, "belongs to another user; settings are not saved");
+        return "";
+    }
     existing = true;
     return target;
+}
+
+// Says why the write failed, once, and gives false.
+bool notSaved(const std::string &path, const std::string &what) {
+    sayOnce(path, what + " (" + strerror(errno) + "); settings are not saved");
+    return false;
 }
 
 bool replaceAtomically(const std::string &path, const std::string &text, bool existing, const struct stat &info) {
@@ -164,14 +177,16 @@ bool replaceAtomically(const std::string &path, const std::string &text, bool ex
     unlink(temporary.c_str());
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return false;
+        return notSaved(path, "cannot be replaced: no new file can be made beside it");
     mode_t mode;
     if (existing) {
         mode = info.st_mode & 07777;
-        if (fchown(fd, info.st_uid, info.st_gid) != 0 && geteuid() == 0) {
+        if (fchown(fd, info.st_uid, info.st_gid) != 0 && (geteuid() == 0 || info.st_uid != geteuid())) {
+            int error = errno;
             close(fd);
             unlink(temporary.c_str());
-            return false;
+            errno = error;
+            return notSaved(path, "cannot be replaced keeping its owner");
         }
     } else {
         mode_t mask = umask(0);
@@ -179,10 +194,19 @@ bool replaceAtomically(const std::string &path, const std::string &text, bool ex
         mode = 0666 & ~mask;
     }
     bool written = writeAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    close(fd);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
         unlink(temporary.c_str());
-        return false;
+        errno = error;
+        return notSaved(path, "could not be written");
     }
     int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -192,25 +216,54 @@ bool replaceAtomically(const std::string &path, const std::string &text, bool ex
     return true;
 }
 
-// Writers of one directory take turns: the lock is on the directory itself,
-// so it leaves no file behind.
-class DirectoryLock {
+// Writers of one directory take turns on a lock file of the user's own in
+// it, which no other user may open. The wait is bounded: a writer that
+// holds it for longer (stopped, or not ours) costs this write, never the
+// program's progress.
+class WritersTurn {
 public:
-    explicit DirectoryLock(const std::string &directory)
-        : fd_(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0)
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    explicit WritersTurn(const std::string &directory) : path_(directory + "/" + kLockName) {
+        fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd_ < 0) {
+            problem_ = std::string("cannot be opened (") + (errno == ELOOP ? "it is a link" : strerror(errno)) + ")";
+            return;
+        }
+        struct stat info;
+        if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077)) {
+            problem_ = "is not a lock file of this user's own";
+            return;
+        }
+        timespec tick{0, 10 * 1000 * 1000};
+        for (int tries = 0; tries < kTries; ++tries) {
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
             }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                problem_ = std::string("cannot be locked (") + strerror(errno) + ")";
+                return;
+            }
+            nanosleep(&tick, nullptr);
+        }
+        problem_ = "is held by another process for more than " + std::to_string(kTries / 100) + " s";
     }
-    ~DirectoryLock() {
+    ~WritersTurn() {
         if (fd_ >= 0)
             close(fd_);
     }
-    DirectoryLock(const DirectoryLock &) = delete;
-    DirectoryLock &operator=(const DirectoryLock &) = delete;
+    WritersTurn(const WritersTurn &) = delete;
+    WritersTurn &operator=(const WritersTurn &) = delete;
+
+    bool held() const { return held_; }
+    const std::string &path() const { return path_; }
+    const std::string &problem() const { return problem_; }
 
 private:
-    int fd_;
+    static constexpr const char *kLockName = ".vantrel-settings.lock";
+    static constexpr int kTries = 200; // 2 s in 10 ms steps
+    std::string path_, problem_;
+    int fd_ = -1;
+    bool held_ = false;
 };
 
 } // namespace
@@ -254,7 +307,11 @@ bool updateFile(const std::string &path, const std::function<std::string(const s
     std::string target = writeTarget(path, existing, info);
     if (target.empty())
         return false;
-    DirectoryLock lock(directoryOf(target));
+    WritersTurn turn(directoryOf(target));
+    if (!turn.held()) {
+        sayOnce(turn.path(), turn.problem() + "; settings are not saved");
+        return false;
+    }
     target = writeTarget(path, existing, info); // as it is now that others wait
     if (target.empty())
         return false;

@@ -1,4 +1,5 @@
 #include "capture.h"
+#include "scratch.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,9 +8,9 @@
 #include <sstream>
 
 StderrCapture::StderrCapture() {
-    char path[] = "/tmp/vantrel-stderr-XXXXXX";
-    file_ = mkstemp(path);
-    unlink(path);
+    std::string path = scratchPath("stderr-XXXXXX");
+    file_ = mkstemp(path.data());
+    unlink(path.c_str());
     fflush(stderr);
     saved_ = dup(STDERR_FILENO);
     dup2(file_, STDERR_FILENO);

@@ -1,4 +1,5 @@
 #include "program.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -62,7 +63,7 @@ ProgramRun runProgram(const std::vector<Step> &steps, HINSTANCE previousInstance
 }
 
 std::string freshSettings(const std::string &contents, bool create) {
-    std::string dir = testing::TempDir() + "vantrel-config-" + std::to_string(getpid());
+    std::string dir = scratchPath("config");
     std::string path = dir + "/vantrel.ini";
     std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
     EXPECT_EQ(system(command.c_str()), 0);

@@ -1,0 +1,150 @@
+#!/bin/bash
+# Other users and leftovers, as root runs the suite: a second user (a bare
+# uid of the test's own, in no file) attacks what it can reach; a killed
+# start's leftovers, full and read-only file systems under the settings, and
+# too few descriptors. Each case checks that the box still starts and plays,
+# or says why it cannot, and that what was stored stays whole. Runs in a
+# private mount namespace (support/private_shm.sh), whose mounts vanish with it.
+set -u
+vantrel="$1"
+[ "$(id -u)" = 0 ] || { echo "needs root (to act as a second user and to mount)"; exit 77; }
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jack_session.sh"
+jack_session hostile
+chmod 755 "$work" "$HOME"
+other=64123
+as_other() { setpriv --reuid=$other --regid=$other --clear-groups "$@"; }
+failures=0
+fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | head -20; failures=$((failures + 1)); }
+
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
+wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
+jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
+jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
+    || { echo "the example clients did not come up"; exit 1; }
+settings=$(printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
+    "$(device_number "$vantrel" InputDevice keys:out)" "$(device_number "$vantrel" OutputDevice synth:input)")
+table=$(cat "$XDG_CONFIG_HOME/vantrel-devices.ini")
+fresh_settings() {
+    rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; chmod 755 "$XDG_CONFIG_HOME"
+    printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/vantrel.ini"
+    printf '%s\n' "$table" >"$XDG_CONFIG_HOME/vantrel-devices.ini"
+}
+notes_pass() { : >"$work/dump"; wait_for 'grep -q ": 91 30" "$work/dump"'; }
+started() { wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"'; }
+box() { "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid); }
+
+case="another user holds a lock on the settings directory and the home"
+fresh_settings
+# One process each, holding the lock for as long as it lives.
+hold() { as_other bash -c 'exec 9<"$1" && flock -x 9 && exec sleep 600' _ "$1" >/dev/null 2>&1 & pids+=($!); }
+hold "$XDG_CONFIG_HOME"
+hold "$HOME"
+sleep 0.2
+box
+started || fail "it did not start"
+notes_pass || fail "no notes passed"
+end $pid
+kill "${pids[@]: -2}" 2>/dev/null
+echo "ok: $case"
+
+case="another user cannot open any lock the box uses"
+fresh_settings
+box
+started || fail "it did not start"
+for lock in "$XDG_CONFIG_HOME/.vantrel-settings.lock" "$XDG_RUNTIME_DIR/vantrel.lock" "$HOME/.local/state/vantrel/vantrel.lock"; do
+    [ -f "$lock" ] || { fail "no lock file $lock"; continue; }
+    [ "$(stat -c %a "$lock")" = 600 ] || fail "$lock is mode $(stat -c %a "$lock")"
+    as_other flock -n "$lock" true 2>/dev/null && fail "another user locked $lock"
+done
+end $pid
+echo "ok: $case"
+
+case="no runtime directory, and another user's things at the old shared lock place"
+for kind in directory file fifo link; do
+    fresh_settings
+    shared="$work/shared-$kind"; mkdir -p "$shared"; chmod 1777 "$shared"
+    case $kind in
+    directory) as_other mkdir "$shared/vantrel-0" ;;
+    file) as_other touch "$shared/vantrel-0" ;;
+    fifo) as_other mkfifo "$shared/vantrel-0" ;;
+    link) as_other ln -s /nonexistent "$shared/vantrel-0" ;;
+    esac
+    env -u XDG_RUNTIME_DIR TMPDIR="$shared" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
+    started || fail "$kind: it did not start"
+    notes_pass || fail "$kind: no notes passed"
+    end $pid
+done
+echo "ok: $case"
+
+case="a killed desktop start leaves nothing that blocks the next"
+display=""
+for n in $(seq 140 180); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }; done
+Xvfb "$display" -nolisten tcp >/dev/null 2>&1 & xvfb=$!; pids+=($xvfb)
+wait_for "[ -e /tmp/.X11-unix/X${display#:} ]" || fail "Xvfb did not start"
+kill -STOP $xvfb # it accepts connections and never answers
+fresh_settings
+DISPLAY=$display "$vantrel" 2>"$work/stderr" & pid=$!
+sleep 1
+children=$(pgrep -P $pid)
+kill -9 $pid; wait $pid 2>/dev/null
+sleep 0.5
+# (A zombie waiting for its new parent to reap it holds nothing.)
+for child in $children; do ps -o stat= -p "$child" | grep -qv Z && fail "its child $child lives on"; done
+box
+started || fail "a later start did not join the graph"
+notes_pass || fail "a later start passes no notes"
+end $pid
+kill -CONT $xvfb; kill $xvfb; wait $xvfb 2>/dev/null
+echo "ok: $case"
+
+case="a full file system under the settings"
+fresh_settings
+full="$work/full"; mkdir -p "$full"
+mount -t tmpfs -o size=64k tmpfs "$full"
+cp "$XDG_CONFIG_HOME"/* "$full/"
+sed -i '/synth:input/d' "$full/vantrel-devices.ini" # so the box has a port to write down
+before=$(cat "$full/vantrel-devices.ini")
+head -c 1M /dev/zero >"$full/filler" 2>/dev/null
+XDG_CONFIG_HOME="$full" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
+started || fail "it did not start"
+wait_for 'grep -q "No space left on device" "$work/stderr"' || fail "it did not say the disk is full"
+[ "$(grep -c "vantrel-devices.ini" "$work/stderr")" = 1 ] || fail "it did not say it exactly once"
+end $pid
+[ "$(cat "$full/vantrel-devices.ini")" = "$before" ] || fail "the device table changed"
+umount "$full"
+echo "ok: $case"
+
+case="a read-only file system under the settings"
+fresh_settings
+ro="$work/ro"; mkdir -p "$ro"
+mount -t tmpfs tmpfs "$ro"
+cp "$XDG_CONFIG_HOME"/* "$ro/"
+sed -i '/synth:input/d' "$ro/vantrel-devices.ini"
+before=$(cat "$ro/vantrel-devices.ini")
+mount -o remount,ro "$ro"
+XDG_CONFIG_HOME="$ro" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
+started || fail "it did not start"
+wait_for 'grep -q "Read-only file system" "$work/stderr"' || fail "it did not say the file system is read-only"
+notes_pass || fail "no notes passed"
+end $pid
+[ "$(cat "$ro/vantrel-devices.ini")" = "$before" ] || fail "the device table changed"
+umount "$ro"
+echo "ok: $case"
+
+case="few descriptors (ulimit -n 8 to 32)"
+fresh_settings
+for n in 8 12 14 16 20 24 32; do
+    ( ulimit -n $n; exec "$vantrel" --headless ) 2>"$work/stderr"; code=$?
+    [ "$code" = 1 ] || fail "with $n descriptors it exits $code"
+    grep -q "ulimit -n" "$work/stderr" || fail "with $n descriptors it does not say why"
+done
+( ulimit -S -n 16; exec "$vantrel" --headless ) 2>"$work/stderr" & pid=$!; pids+=($pid)
+started || fail "with a low soft limit and a high hard one it did not start"
+end $pid
+ports_gone || fail "ports were left"
+echo "ok: $case"
+
+[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
+echo "all hostile cases passed"
