@@ -1,11 +1,15 @@
 #include "device_table.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <sstream>
+#include <tuple>
 
 #include "kernel/profile_file.h"
 #include "kernel/profile_text.h"
 #include "mmsystem.h"
+#include "windows.h"
 
 namespace midi {
 namespace {
@@ -15,98 +19,226 @@ unsigned firstNumber(Direction direction) { return direction == Direction::Input
 const char *sectionOf(Direction direction) { return direction == Direction::Input ? "Inputs" : "Outputs"; }
 
 constexpr const char *kHeading =
-    "; Vantrel's MIDI devices: the JACK port each number stands for. InputDevice=N\n"
+    "; Vantrel's MIDI devices: the port each number stands for. InputDevice=N\n"
     "; and OutputDevice=N in vantrel.ini are the numbers here (OutputDevice=1 is\n"
     "; Vantrel's own midi_out, left to the patchbay). A number keeps its port;\n"
-    "; [Kept] lists those Vantrel opened or listed, which it keeps for good. Edit\n"
-    "; this file only while Vantrel is not running.\n";
+    "; [Kept] and [Listed] name those Vantrel opened or listed, which it keeps.\n"
+    "; Edit this file only while Vantrel is not running.\n";
 
-std::set<unsigned> parseNumbers(const std::string &text, unsigned first) {
-    std::set<unsigned> numbers;
+// The largest number vantrel.ini can store for a device.
+constexpr unsigned kLargestNumber = 0xFFFE;
+
+std::vector<unsigned> parseNumbers(const std::string &text, unsigned first) {
+    std::vector<unsigned> numbers;
     std::istringstream words(text);
     for (long n; words >> n;)
-        if (n >= long(first) && n < long(first) + 0xFFFE)
-            numbers.insert(unsigned(n) - first);
+        if (n >= long(first) && n <= long(kLargestNumber))
+            numbers.push_back(unsigned(n) - first);
     return numbers;
 }
 
-std::string formatNumbers(const std::set<unsigned> &ids, unsigned first) {
+std::string formatNumbers(const std::vector<unsigned> &ids, unsigned first) {
     std::string text;
     for (unsigned id : ids)
         text += (text.empty() ? "" : " ") + std::to_string(id + first);
     return text;
 }
 
+// Most recent last, each once, only numbers that stand for a port, at most
+// `limit` of them.
+void tidyRecent(std::vector<unsigned> &ids, const std::map<unsigned, std::string> &ports, size_t limit) {
+    std::vector<unsigned> kept;
+    std::set<unsigned> seen;
+    for (auto it = ids.rbegin(); it != ids.rend() && kept.size() < limit; ++it)
+        if (ports.count(*it) && seen.insert(*it).second)
+            kept.push_back(*it);
+    ids.assign(kept.rbegin(), kept.rend());
+}
+
+void sayOnce(bool &said, const std::string &line) {
+    if (!said)
+        OutputDebugString(("Vantrel: " + line + "\n").c_str());
+    said = true;
+}
+
 } // namespace
 
+std::string escapePortName(const std::string &port) {
+    std::string text;
+    for (size_t i = 0; i < port.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(port[i]);
+        bool atAnEnd = i == 0 || i + 1 == port.size();
+        if (c < 0x20 || c == 0x7F || c == ';' || c == '\\' || (atAnEnd && c == ' ')) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        } else {
+            text += char(c);
+        }
+    }
+    return text;
+}
+
+std::string unescapePortName(const std::string &text) {
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string port;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() + 0 && text[i + 1] == 'x' && hex(text[i + 2]) && hex(text[i + 3])) {
+            port += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            port += text[i];
+        }
+    }
+    return port;
+}
+
 DeviceTable::DeviceTable(std::string path) : path_(std::move(path)) {}
+
+void DeviceTable::parse(const std::string &text, Table &table) const {
+    for (Direction direction : {Direction::Input, Direction::Output}) {
+        List &l = list(table, direction);
+        unsigned first = firstNumber(direction);
+        for (auto &[key, value] : platform::profile::readSection(text, sectionOf(direction))) {
+            long number = std::atol(key.c_str());
+            std::string port = unescapePortName(value);
+            if (number >= long(first) && number <= long(kLargestNumber) && !port.empty() && !l.ids.count(port)) {
+                l.ports[unsigned(number) - first] = port;
+                l.ids[port] = unsigned(number) - first;
+            }
+        }
+        if (auto kept = platform::profile::readValue(text, "Kept", sectionOf(direction)))
+            l.kept = parseNumbers(*kept, first);
+        if (auto listed = platform::profile::readValue(text, "Listed", sectionOf(direction)))
+            l.listed = parseNumbers(*listed, first);
+        tidyRecent(l.kept, l.ports, kKeptLimit);
+        tidyRecent(l.listed, l.ports, kListedLimit);
+    }
+}
+
+namespace {
+
+// The text of the file with the table `now` in it, where it held `before`.
+template <class Table, class ListOf>
+std::string render(const std::string &old, const Table &before, const Table &now, ListOf list) {
+    std::string text = old.empty() ? kHeading : old;
+    bool changed = false;
+    for (Direction direction : {Direction::Input, Direction::Output}) {
+        const auto &was = list(before, direction), &is = list(now, direction);
+        unsigned first = firstNumber(direction);
+        std::map<std::string, std::optional<std::string>> changes;
+        for (auto &[id, port] : was.ports)
+            if (!is.ports.count(id))
+                changes[std::to_string(id + first)] = std::nullopt;
+        for (auto &[id, port] : is.ports) {
+            auto old = was.ports.find(id);
+            if (old == was.ports.end() || old->second != port)
+                changes[std::to_string(id + first)] = escapePortName(port);
+        }
+        changed = changed || !changes.empty();
+        text = platform::profile::writeValues(text, sectionOf(direction), changes);
+        std::string key = sectionOf(direction);
+        for (auto [section, ids, wasIds] : {std::tuple{"Kept", &is.kept, &was.kept}, std::tuple{"Listed", &is.listed, &was.listed}})
+            if (*ids != *wasIds) {
+                changed = true;
+                std::string value = formatNumbers(*ids, first);
+                text = platform::profile::writeValue(text, section, &key, ids->empty() ? nullptr : &value);
+            }
+    }
+    return changed ? text : old;
+}
+
+} // namespace
 
 template <class Change> void DeviceTable::change(Change &&change) {
     auto apply = [&](Table &table) {
         // The ports present are what this process saw, not what the file says.
         table.inputs.present = table_.inputs.present;
         table.outputs.present = table_.outputs.present;
+        // What this process numbered stays numbered, even if the file lost it.
+        for (Direction direction : {Direction::Input, Direction::Output}) {
+            List &l = list(table, direction);
+            for (auto &[id, port] : list(direction).ports)
+                if (!l.ports.count(id) && !l.ids.count(port)) {
+                    l.ports[id] = port;
+                    l.ids[port] = id;
+                }
+        }
         change(table);
+        for (Direction direction : {Direction::Input, Direction::Output}) {
+            List &l = list(table, direction);
+            tidyRecent(l.kept, l.ports, kKeptLimit);
+            tidyRecent(l.listed, l.ports, kListedLimit);
+            // Ports neither there nor chosen nor shown: the oldest numbers go.
+            std::set<unsigned> chosen(l.kept.begin(), l.kept.end());
+            chosen.insert(l.listed.begin(), l.listed.end());
+            std::vector<unsigned> idle;
+            for (auto &[id, port] : l.ports)
+                if (!l.present.count(port) && !chosen.count(id))
+                    idle.push_back(id);
+            for (size_t i = 0; i + kAbsentLimit < idle.size(); ++i) {
+                l.ids.erase(l.ports[idle[i]]);
+                l.ports.erase(idle[i]);
+            }
+        }
     };
-    if (!fileUsable_) {
+    if (!readable_) {
         apply(table_);
         return;
     }
     Table result;
     bool written = platform::profile::updateFile(path_, [&](const std::string &old) {
         Table table;
-        for (Direction direction : {Direction::Input, Direction::Output}) {
-            List &l = list(table, direction);
-            unsigned first = firstNumber(direction);
-            for (auto &[key, port] : platform::profile::readSection(old, sectionOf(direction))) {
-                long number = std::atol(key.c_str());
-                if (number >= long(first) && number < long(first) + 0xFFFE && !port.empty())
-                    l.ports[unsigned(number) - first] = port;
-            }
-            if (auto opened = platform::profile::readValue(old, "Kept", sectionOf(direction)))
-                l.kept = parseNumbers(*opened, first);
-        }
-        // What this process numbered stays numbered, even if the file lost it.
-        for (Direction direction : {Direction::Input, Direction::Output})
-            for (auto &[id, port] : list(table_, direction).ports)
-                list(table, direction).ports.emplace(id, port);
+        parse(old, table);
         Table before = table;
         apply(table);
         result = table;
-
-        std::string text = old.empty() ? kHeading : old;
-        for (Direction direction : {Direction::Input, Direction::Output}) {
-            const List &was = list(before, direction), &now = list(table, direction);
-            unsigned first = firstNumber(direction);
-            std::string section = sectionOf(direction);
-            for (auto &[id, port] : was.ports)
-                if (!now.ports.count(id)) {
-                    std::string key = std::to_string(id + first);
-                    text = platform::profile::writeValue(text, section, &key, nullptr);
-                }
-            for (auto &[id, port] : now.ports) {
-                auto old = was.ports.find(id);
-                if (old == was.ports.end() || old->second != port ||
-                    !platform::profile::readValue(text, section, std::to_string(id + first))) {
-                    std::string key = std::to_string(id + first);
-                    text = platform::profile::writeValue(text, section, &key, &port);
-                }
-            }
-            if (was.kept != now.kept || (!now.kept.empty() && !platform::profile::readValue(text, "Kept", section))) {
-                std::string value = formatNumbers(now.kept, first);
-                text = platform::profile::writeValue(text, "Kept", &section, &value);
-            }
-        }
-        return text;
+        return render(old, before, table, [](const Table &t, Direction d) -> const List & {
+            return d == Direction::Input ? t.inputs : t.outputs;
+        });
     });
     if (written) {
-        table_ = result;
-    } else {
-        // Not written (the file is not one Vantrel may change, as said on
-        // standard error): numbered for this run alone.
-        fileUsable_ = false;
-        apply(table_);
+        table_ = std::move(result);
+        return;
     }
+    // Not written (said why on standard error): the numbers are still those
+    // the file holds, and new ones last for this run.
+    std::optional<std::string> text = platform::profile::readFile(path_);
+    if (!text) {
+        readable_ = false;
+        sayOnce(unreadableSaid_, path_ + " cannot be read, so what a device number means is not known; "
+                                         "no device is opened by its number");
+        apply(table_);
+        return;
+    }
+    Table table;
+    parse(*text, table);
+    apply(table);
+    table_ = std::move(table);
+    sayOnce(unwritableSaid_, "the numbers of new devices are not kept after this run");
+}
+
+// A number no other port has: with `tidy`, the lowest free one (from
+// `hole` on); else the next after the highest, or the lowest free where
+// that would pass what vantrel.ini can store.
+unsigned DeviceTable::newId(List &l, Direction direction, bool tidy, unsigned &hole) {
+    unsigned largest = kLargestNumber - firstNumber(direction);
+    unsigned next = l.ports.empty() ? 0 : l.ports.rbegin()->first + 1;
+    if (!tidy && next <= largest)
+        return next;
+    while (l.ports.count(hole))
+        ++hole;
+    return std::min(hole, next);
+}
+
+void DeviceTable::number(List &l, Direction direction, const std::string &port, bool tidy, unsigned &hole) {
+    if (l.ids.count(port))
+        return;
+    unsigned id = newId(l, direction, tidy, hole);
+    if (id > kLargestNumber - firstNumber(direction))
+        return; // every number is taken
+    l.ports[id] = port;
+    l.ids[port] = id;
 }
 
 void DeviceTable::update(const PortLists &present, bool tidy) {
@@ -115,45 +247,89 @@ void DeviceTable::update(const PortLists &present, bool tidy) {
     change([&](Table &table) {
         for (Direction direction : {Direction::Input, Direction::Output}) {
             List &l = list(table, direction);
-            if (tidy)
+            if (tidy) {
+                std::set<unsigned> chosen(l.kept.begin(), l.kept.end());
+                chosen.insert(l.listed.begin(), l.listed.end());
                 for (auto it = l.ports.begin(); it != l.ports.end();)
-                    it = !l.present.count(it->second) && !l.kept.count(it->first) ? l.ports.erase(it) : std::next(it);
-            std::set<std::string> known;
-            for (auto &[id, port] : l.ports)
-                known.insert(port);
-            unsigned next = l.ports.empty() ? 0 : l.ports.rbegin()->first + 1;
-            unsigned hole = 0;
-            for (const std::string &port : direction == Direction::Input ? present.inputs : present.outputs) {
-                if (known.count(port))
-                    continue;
-                unsigned id = next;
-                if (tidy) {
-                    while (l.ports.count(hole))
-                        ++hole;
-                    id = std::min(hole, next);
-                }
-                l.ports[id] = port;
-                known.insert(port);
-                next = std::max(next, id + 1);
+                    if (!l.present.count(it->second) && !chosen.count(it->first)) {
+                        l.ids.erase(it->second);
+                        it = l.ports.erase(it);
+                    } else {
+                        ++it;
+                    }
             }
+            unsigned hole = 0;
+            for (const std::string &port : direction == Direction::Input ? present.inputs : present.outputs)
+                number(l, direction, port, tidy, hole);
         }
     });
 }
 
-void DeviceTable::keep(Direction direction, unsigned id) {
-    if (list(direction).kept.count(id) || !list(direction).ports.count(id))
+void DeviceTable::appeared(Direction direction, const std::vector<std::string> &ports) {
+    List &mine = direction == Direction::Input ? table_.inputs : table_.outputs;
+    bool unknown = false;
+    for (const std::string &port : ports) {
+        mine.present.insert(port);
+        unknown = unknown || !mine.ids.count(port);
+    }
+    if (!unknown)
         return;
     change([&](Table &table) {
-        if (list(table, direction).ports.count(id))
-            list(table, direction).kept.insert(id);
+        unsigned hole = 0;
+        for (const std::string &port : ports)
+            number(list(table, direction), direction, port, false, hole);
     });
 }
 
-void DeviceTable::keepAll() {
+void DeviceTable::vanished(Direction direction, const std::string &port) {
+    (direction == Direction::Input ? table_.inputs : table_.outputs).present.erase(port);
+}
+
+void DeviceTable::renamed(Direction direction, const std::string &from, const std::string &to) {
+    List &mine = direction == Direction::Input ? table_.inputs : table_.outputs;
+    mine.present.erase(from);
+    mine.present.insert(to);
     change([&](Table &table) {
-        for (Direction direction : {Direction::Input, Direction::Output})
-            for (auto &[id, port] : list(table, direction).ports)
-                list(table, direction).kept.insert(id);
+        List &l = list(table, direction);
+        auto was = l.ids.find(from);
+        if (was == l.ids.end()) {
+            unsigned hole = 0;
+            number(l, direction, to, false, hole);
+            return;
+        }
+        unsigned id = was->second;
+        l.ids.erase(was);
+        if (auto other = l.ids.find(to); other != l.ids.end()) {
+            l.ports.erase(other->second);
+            l.ids.erase(other);
+        }
+        l.ports[id] = to;
+        l.ids[to] = id;
+    });
+}
+
+void DeviceTable::noneThere() {
+    table_.inputs.present.clear();
+    table_.outputs.present.clear();
+}
+
+void DeviceTable::keep(Direction direction, unsigned id) {
+    const List &l = list(direction);
+    if (!l.ports.count(id) || (!l.kept.empty() && l.kept.back() == id))
+        return;
+    change([&](Table &table) { list(table, direction).kept.push_back(id); });
+}
+
+void DeviceTable::listAll() {
+    change([&](Table &table) {
+        for (Direction direction : {Direction::Input, Direction::Output}) {
+            List &l = list(table, direction);
+            // Those there now last: they are the likeliest to be chosen.
+            for (bool there : {false, true})
+                for (auto &[id, port] : l.ports)
+                    if (l.present.count(port) == there)
+                        l.listed.push_back(id);
+        }
     });
 }
 
@@ -169,8 +345,15 @@ std::string DeviceTable::port(Direction direction, unsigned id) const {
 }
 
 bool DeviceTable::present(Direction direction, unsigned id) const {
-    std::string name = port(direction, id);
-    return !name.empty() && list(direction).present.count(name);
+    const List &l = list(direction);
+    auto it = l.ports.find(id);
+    return it != l.ports.end() && l.present.count(it->second);
+}
+
+std::optional<unsigned> DeviceTable::idOf(Direction direction, const std::string &port) const {
+    const List &l = list(direction);
+    auto it = l.ids.find(port);
+    return it == l.ids.end() ? std::nullopt : std::optional<unsigned>(it->second);
 }
 
 namespace {

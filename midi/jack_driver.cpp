@@ -1,27 +1,24 @@
 // The JACK driver: one client "Vantrel" with the ports midi_in and midi_out.
 // Input devices are the other clients' MIDI output ports, output devices
-// their MIDI input ports, numbered for good by the device table. An open
-// device is connected to our port whenever its port is there: at the open,
-// when the port appears later or comes back, and when the server itself
-// comes back. The MIDI mapper is midi_out left to the patchbay.
+// their MIDI input ports; the graph follower numbers them and keeps open
+// devices connected. Here are only JACK's calls: the client and its
+// notices (the graph part) and the process callback (the real-time part).
+// The MIDI mapper is midi_out left to the patchbay.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
-#include <set>
+#include <cstring>
+#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "device_table.h"
 #include "driver.h"
+#include "graph_follower.h"
 #include "input_slots.h"
 #include "kernel/profile_file.h"
 #include "send_queue.h"
@@ -32,11 +29,6 @@ namespace {
 
 constexpr const char *kClientName = "Vantrel";
 constexpr const char *kTableFile = "vantrel-devices.ini";
-// How often a server that went away is looked for again, and a connection
-// that could not be made yet is tried again.
-constexpr auto kReconnectInterval = std::chrono::milliseconds(500);
-constexpr auto kRetryInterval = std::chrono::milliseconds(100);
-
 // True on JACK's process thread while it delivers a cycle's input: a send
 // made then joins that cycle. (Initial-exec: one load from the thread's block.)
 __attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
@@ -64,6 +56,11 @@ jack_client_t *openClient(const char *name, MMRESULT &failure) {
     return client;
 }
 
+// Whether a port is one of ours, or any box's.
+bool oneOfOurs(const std::string &name, const std::string &ownPrefix) {
+    return name.rfind(ownPrefix, 0) == 0 || name.rfind(std::string(kClientName) + ":", 0) == 0;
+}
+
 // The other clients' MIDI ports, leaving out our own and any box's.
 PortLists listPorts(jack_client_t *client, const std::string &ownPrefix) {
     PortLists lists;
@@ -71,7 +68,7 @@ PortLists listPorts(jack_client_t *client, const std::string &ownPrefix) {
         const char **names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
         for (const char **p = names; p && *p; ++p) {
             std::string name = *p;
-            if (name.rfind(ownPrefix, 0) != 0 && name.rfind(std::string(kClientName) + ":", 0) != 0)
+            if (!oneOfOurs(name, ownPrefix))
                 out->push_back(name);
         }
         jack_free(names);
@@ -79,69 +76,11 @@ PortLists listPorts(jack_client_t *client, const std::string &ownPrefix) {
     return lists;
 }
 
-std::string tablePath() { return platform::profile::profilePath(kTableFile); }
 
-class JackDriver final : public Driver {
+class JackDriver final : public GraphFollower {
 public:
-    static std::unique_ptr<Driver> connect(MMRESULT &failure) {
-        jack_client_t *client = openClient(kClientName, failure);
-        if (!client)
-            return nullptr;
-        auto driver = std::unique_ptr<JackDriver>(new JackDriver());
-        if (!driver->start(client, failure))
-            return nullptr;
-        return driver;
-    }
-
-    ~JackDriver() override { retire(); }
-
-    void retire() override {
-        {
-            std::lock_guard lock(wakeMutex_);
-            stopping_ = true;
-        }
-        woken_.notify_all();
-        if (patchbay_.joinable())
-            patchbay_.join();
-        std::lock_guard lock(mutex_);
-        closeClient();
-    }
-
-    bool alive() const override { return alive_.load(std::memory_order_acquire); }
-
-    unsigned inputCount() override {
-        std::lock_guard lock(mutex_);
-        return table_.count(Direction::Input);
-    }
-
-    unsigned outputCount() override {
-        std::lock_guard lock(mutex_);
-        return table_.count(Direction::Output);
-    }
-
-    bool inputName(unsigned id, std::string &name) override { return deviceNameOf(Direction::Input, id, name); }
-
-    bool outputName(unsigned id, std::string &name) override {
-        if (id != kMapperId)
-            return deviceNameOf(Direction::Output, id, name);
-        std::lock_guard lock(mutex_);
-        name = outName_ + " (patchbay)";
-        return true;
-    }
-
-    MMRESULT openInput(unsigned id) override { return openDevice(Direction::Input, id); }
-    void closeInput(unsigned id) override { closeDevice(Direction::Input, id); }
-
-    MMRESULT openOutput(unsigned id) override {
-        if (id != kMapperId)
-            return openDevice(Direction::Output, id);
-        return alive() ? MMSYSERR_NOERROR : MIDIERR_SERVERGONE;
-    }
-
-    void closeOutput(unsigned id) override {
-        if (id != kMapperId)
-            closeDevice(Direction::Output, id);
-    }
+    JackDriver() : GraphFollower("JACK server", kTableFile) { startFollowing(); }
+    ~JackDriver() override { stopFollowing(); }
 
     // From inside the callback the message joins this cycle's output at the
     // frame of the message that came in; from anywhere else, the next cycle.
@@ -161,11 +100,17 @@ public:
         return MMSYSERR_NOERROR;
     }
 
-    uint64_t nowMicros() override { return jack_get_time(); }
+    // JACK's clock, which on Linux is the monotonic clock; JACK's library
+    // sets its clock up only when a client first opens.
+    uint64_t nowMicros() override {
+        if (everJoined_.load(std::memory_order_acquire))
+            return jack_get_time();
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
+    }
 
 private:
-    JackDriver() : table_(tablePath()) {}
-
     // Any other size in the cycle. A malformed event that came in short
     // leaves as short as it came, rather than with data bytes made up for it.
     [[gnu::noinline]] MMRESULT sendInCycle(DWORD message) {
@@ -189,19 +134,12 @@ private:
         return queue_.push(message) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
     }
 
-    // Caller holds mutex_ (or runs before the driver is shared).
-    bool start(jack_client_t *client, MMRESULT &failure) {
-        std::lock_guard lock(mutex_);
-        if (!join(client, failure))
-            return false;
-        table_.update(listPorts(client_, ownPrefix_), true);
-        patchbay_ = std::thread([this] { followThePatchbay(); });
-        return true;
-    }
+    // ---- The graph part: JACK's calls for the follower.
 
-    // Registers our ports on a client that is open and activates it.
-    // Caller holds mutex_.
-    bool join(jack_client_t *client, MMRESULT &failure) {
+    bool joinServer(MMRESULT &failure) override {
+        jack_client_t *client = openClient(kClientName, failure);
+        if (!client)
+            return false;
         jack_port_t *in = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_port_t *out = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         if (!in || !out) {
@@ -219,192 +157,109 @@ private:
         jack_set_thread_init_callback(client, &JackDriver::threadStarts, this);
         jack_set_sample_rate_callback(client, &JackDriver::sampleRateThunk, this);
         jack_set_process_callback(client, &JackDriver::processThunk, this);
-        // A client that closes takes its ports along with a client's notice.
         jack_set_port_registration_callback(client, &JackDriver::portRegistered, this);
-        jack_set_client_registration_callback(client, &JackDriver::clientRegistered, this);
-        jack_on_info_shutdown(client, &JackDriver::serverGone, this);
+        jack_set_port_rename_callback(client, &JackDriver::portRenamed, this);
+        // jackd tells a client's loss with the one, PipeWire's JACK with the other.
+        jack_on_info_shutdown(client, &JackDriver::infoShutdown, this);
+        jack_on_shutdown(client, &JackDriver::shutdown, this);
+        everJoined_.store(true, std::memory_order_release);
         if (jack_activate(client) != 0) {
             failure = MIDIERR_SERVERREFUSED;
-            closeClient();
+            leaveServer();
             return false;
         }
-        alive_.store(true, std::memory_order_release);
         return true;
     }
 
-    // Caller holds mutex_.
-    void closeClient() {
-        alive_.store(false, std::memory_order_release);
+    void leaveServer() override {
         if (client_)
             jack_client_close(client_);
         client_ = nullptr;
         in_ = out_ = nullptr;
     }
 
-    bool deviceNameOf(Direction direction, unsigned id, std::string &name) {
-        std::lock_guard lock(mutex_);
-        if (id >= table_.count(direction))
-            return false;
-        name = deviceName(table_.port(direction, id), table_.present(direction, id));
-        return true;
-    }
+    PortLists listServerPorts() override { return listPorts(client_, ownPrefix_); }
 
-    std::map<unsigned, int> &users(Direction direction) { return direction == Direction::Input ? inputUsers_ : outputUsers_; }
+    std::string ourPort(Direction direction) override { return direction == Direction::Input ? inName_ : outName_; }
 
-    // Our port and theirs, in the direction MIDI flows.
-    std::pair<std::string, std::string> ends(Direction direction, const std::string &port) {
-        return direction == Direction::Input ? std::pair{port, inName_} : std::pair{outName_, port};
-    }
-
-    // Caller holds mutex_. An existing connection is as good as a new one.
-    // A port whose client is not active yet cannot be connected: it is tried
-    // again shortly.
-    void connectPort(Direction direction, unsigned id) {
-        auto [from, to] = ends(direction, table_.port(direction, id));
+    Link link(const std::string &from, const std::string &to) override {
         int result = jack_connect(client_, from.c_str(), to.c_str());
-        if (result == 0 || result == EEXIST)
-            toConnect_.erase({direction, id});
-        else
-            toConnect_.insert({direction, id});
+        return result == 0 || result == EEXIST ? Link::Made : Link::NotYet;
     }
 
-    // Caller holds mutex_. Brings the table up to date with the ports there
-    // now, and connects each open device whose port has just appeared (with
-    // `everything`, whose port is there at all: the server is a new one), and
-    // those that could not be connected yet. Nothing else is touched: a
-    // connection the person removed in a patchbay stays removed.
-    void follow(bool everything) {
-        std::set<std::pair<Direction, unsigned>> wasThere;
-        for (Direction direction : {Direction::Input, Direction::Output})
-            for (auto &[id, count] : users(direction))
-                if (table_.present(direction, id))
-                    wasThere.insert({direction, id});
-        table_.update(listPorts(client_, ownPrefix_), false);
-        for (Direction direction : {Direction::Input, Direction::Output})
-            for (auto &[id, count] : users(direction)) {
-                std::pair<Direction, unsigned> device{direction, id};
-                if (!table_.present(direction, id))
-                    toConnect_.erase(device);
-                else if (everything || !wasThere.count(device) || toConnect_.count(device))
-                    connectPort(direction, id);
-            }
-        std::lock_guard flags(wakeMutex_);
-        retrying_ = !toConnect_.empty();
+    void unlink(const std::string &from, const std::string &to) override {
+        jack_disconnect(client_, from.c_str(), to.c_str());
     }
 
-    MMRESULT openDevice(Direction direction, unsigned id) {
-        std::lock_guard lock(mutex_);
-        if (!alive())
-            return MIDIERR_SERVERGONE;
-        std::string port = table_.port(direction, id);
-        if (port.empty())
-            return MMSYSERR_BADDEVICEID;
-        if (users(direction)[id]++ == 0) {
-            table_.keep(direction, id);
-            if (table_.present(direction, id))
-                connectPort(direction, id);
-            if (!toConnect_.empty())
-                wake(false, true);
-        }
-        return MMSYSERR_NOERROR;
-    }
+    uint64_t cycles() override { return cycles_.load(std::memory_order_relaxed); }
 
-    void closeDevice(Direction direction, unsigned id) {
-        std::lock_guard lock(mutex_);
-        auto it = users(direction).find(id);
-        if (it == users(direction).end() || --it->second > 0)
-            return;
-        users(direction).erase(it);
-        toConnect_.erase({direction, id});
-        if (alive() && table_.present(direction, id)) {
-            auto [from, to] = ends(direction, table_.port(direction, id));
-            jack_disconnect(client_, from.c_str(), to.c_str());
-        }
-    }
-
-    // The patchbay thread: follows the ports as they come and go, and the
-    // server when it goes and comes back. JACK's own threads only wake it:
-    // they may make no requests of the server.
-    void followThePatchbay() {
-        std::unique_lock wait(wakeMutex_);
-        for (;;) {
-            if (!alive())
-                woken_.wait_for(wait, kReconnectInterval, [&] { return stopping_; });
-            else if (retrying_)
-                woken_.wait_for(wait, kRetryInterval, [&] { return stopping_ || portsChanged_ || !alive(); });
-            else
-                woken_.wait(wait, [&] { return stopping_ || portsChanged_ || !alive(); });
-            if (stopping_)
-                return;
-            bool changed = portsChanged_ || retrying_;
-            portsChanged_ = false;
-            wait.unlock();
-            if (!alive())
-                comeBack();
-            else if (changed)
-                followPorts();
-            wait.lock();
-        }
-    }
-
-    void followPorts() {
-        std::lock_guard lock(mutex_);
-        if (alive())
-            follow(false);
-    }
-
-    // The server went away: let go of it (a process talks to one server at a
-    // time), and once one answers again, join it as before.
-    void comeBack() {
-        {
-            std::lock_guard lock(mutex_);
-            if (client_)
-                closeClient();
-        }
+    bool stillAnswers() override {
         MMRESULT failure = 0;
-        jack_client_t *client = openClient(kClientName, failure);
-        if (!client)
-            return;
-        std::lock_guard lock(mutex_);
-        // What other threads sent for the old server is not played seconds
-        // later to the new one. (No cycle runs now to take from the queue.)
+        jack_client_t *probe = openClient("vantrel-probe", failure);
+        if (probe)
+            jack_client_close(probe);
+        return probe || failure != MIDIERR_NOSERVER;
+    }
+
+    void forgetQueued() override {
+        // No cycle runs now to take from the queue.
         for (uint32_t stale; queue_.pop(stale);) {
         }
-        if (join(client, failure))
-            follow(true);
     }
+
+    // ---- JACK's notification threads: they tell the follower, and ask the
+    // server nothing (reading a port's name and flags is the client's own).
 
     static void threadStarts(void *) { pthread_setname_np(pthread_self(), "vantrel-jack"); }
-
-    static int processThunk(jack_nframes_t frames, void *self) {
-        return static_cast<JackDriver *>(self)->process(frames);
-    }
 
     static int sampleRateThunk(jack_nframes_t rate, void *self) {
         static_cast<JackDriver *>(self)->sampleRate_.store(rate, std::memory_order_relaxed);
         return 0;
     }
 
-    static void portRegistered(jack_port_id_t, int, void *self) { static_cast<JackDriver *>(self)->wake(true); }
-    static void clientRegistered(const char *, int, void *self) { static_cast<JackDriver *>(self)->wake(true); }
+    // The port's direction as a device, if it is another client's MIDI port.
+    std::optional<Direction> deviceDirection(jack_port_t *port, const char *name) {
+        const char *type = jack_port_type(port);
+        if (!type || std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) != 0 || oneOfOurs(name, ownPrefix_))
+            return std::nullopt;
+        return jack_port_flags(port) & JackPortIsOutput ? Direction::Input : Direction::Output;
+    }
 
-    static void serverGone(jack_status_t, const char *, void *self) {
+    static void portRegistered(jack_port_id_t id, int registered, void *self) {
         auto *driver = static_cast<JackDriver *>(self);
-        driver->alive_.store(false, std::memory_order_release);
-        driver->wake(false);
-    }
-
-    void wake(bool portsChanged, bool retry = false) {
-        {
-            std::lock_guard lock(wakeMutex_);
-            portsChanged_ = portsChanged_ || portsChanged;
-            retrying_ = retrying_ || retry;
+        jack_port_t *port = jack_port_by_id(driver->client_, id);
+        const char *name = port ? jack_port_name(port) : nullptr;
+        if (!name || !*name) {
+            // A port that went before it could be looked at.
+            driver->notice({GraphNotice::Kind::Unknown});
+            return;
         }
-        woken_.notify_all();
+        if (auto direction = driver->deviceDirection(port, name))
+            driver->notice({registered ? GraphNotice::Kind::Appeared : GraphNotice::Kind::Vanished, *direction, name});
     }
 
-    // The real-time path: no allocation, no lock, no system call, no wait.
+    static void portRenamed(jack_port_id_t id, const char *from, const char *to, void *self) {
+        auto *driver = static_cast<JackDriver *>(self);
+        jack_port_t *port = jack_port_by_id(driver->client_, id);
+        if (!port || !from || !to) {
+            driver->notice({GraphNotice::Kind::Unknown});
+            return;
+        }
+        if (auto direction = driver->deviceDirection(port, to))
+            driver->notice({GraphNotice::Kind::Renamed, *direction, from, to});
+    }
+
+    static void infoShutdown(jack_status_t, const char *, void *self) { static_cast<JackDriver *>(self)->serverGone(); }
+    static void shutdown(void *self) { static_cast<JackDriver *>(self)->serverGone(); }
+
+    // ---- The real-time part: no allocation, no lock, no system call, no wait.
+
+    static int processThunk(jack_nframes_t frames, void *self) {
+        return static_cast<JackDriver *>(self)->process(frames);
+    }
+
     int process(jack_nframes_t frames) {
+        cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         void *out = jack_port_get_buffer(out_, frames);
         jack_midi_clear_buffer(out);
         for (uint32_t queued; queue_.pop(queued);) {
@@ -451,33 +306,22 @@ private:
         uint32_t size = 0;        // its size in bytes
     };
     Cycle cycle_;
-    std::atomic<bool> alive_{false};
+    std::atomic<uint64_t> cycles_{0}; // written by the process thread alone
+    std::atomic<bool> everJoined_{false};
     std::atomic<jack_nframes_t> sampleRate_{48000};
     SendQueue<4096> queue_;
 
-    // Everything below is guarded by mutex_ (the process thread reads the
-    // port handles, which change only while the client is not active).
-    std::mutex mutex_;
+    // Set while joining, under the follower's lock; the process thread and
+    // the notification threads read them only while the client is active.
     jack_client_t *client_ = nullptr;
     jack_port_t *in_ = nullptr, *out_ = nullptr;
     std::string inName_ = std::string(kClientName) + ":midi_in", outName_ = std::string(kClientName) + ":midi_out";
-    std::string ownPrefix_;
-    DeviceTable table_;
-    std::map<unsigned, int> inputUsers_, outputUsers_; // open devices, by id
-    std::set<std::pair<Direction, unsigned>> toConnect_; // open, their ports there, not connected yet
-
-    // The patchbay thread and what wakes it.
-    std::thread patchbay_;
-    std::mutex wakeMutex_;
-    std::condition_variable woken_;
-    bool portsChanged_ = false;
-    bool retrying_ = false; // connections wait to be made
-    bool stopping_ = false;
+    std::string ownPrefix_ = std::string(kClientName) + ":";
 };
 
 } // namespace
 
-std::unique_ptr<Driver> connectJackDriver(MMRESULT &failure) { return JackDriver::connect(failure); }
+std::unique_ptr<Driver> connectJackDriver(MMRESULT &) { return std::make_unique<JackDriver>(); }
 
 MMRESULT listDevices(DeviceListing &listing) {
     MMRESULT failure = 0;
@@ -486,9 +330,9 @@ MMRESULT listDevices(DeviceListing &listing) {
         return failure;
     PortLists present = listPorts(client, std::string(jack_get_client_name(client)) + ":");
     jack_client_close(client);
-    DeviceTable table(tablePath());
+    DeviceTable table(platform::profile::profilePath(kTableFile));
     table.update(present, false);
-    table.keepAll(); // a person reads them, and may store any of them
+    table.listAll(); // a person reads them, and may store any of them
     for (Direction direction : {Direction::Input, Direction::Output}) {
         auto &out = direction == Direction::Input ? listing.inputs : listing.outputs;
         for (unsigned id = 0; id < table.count(direction); ++id)

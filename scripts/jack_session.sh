@@ -6,8 +6,9 @@
 # not there.
 device_number() {
     local kind=${@: -2:1} port=${@: -1}
-    "${@:1:$#-2}" --list-devices 2>/dev/null | awk -F'\t' -v kind="$kind=" -v port="$port" \
-        'index($1, kind) == 1 && $2 == port { print substr($1, length(kind) + 1); exit }'
+    # (From the environment: awk would read escapes in a -v value.)
+    "${@:1:$#-2}" --list-devices 2>/dev/null | kind="$kind=" port="$port" awk -F'\t' \
+        'index($1, ENVIRON["kind"]) == 1 && $2 == ENVIRON["port"] { print substr($1, length(ENVIRON["kind"]) + 1); exit }'
 }
 
 # jack_session NAME: a work directory ($work), a private server name and

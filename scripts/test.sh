@@ -21,11 +21,14 @@ trap 'rm -rf "$scratch_root"' EXIT
 suite() {
     local tmp
     tmp=$(mktemp -d "$scratch_root/stage.XXXXXX")
-    chmod 711 "$scratch_root" "$tmp" # the tests' second user reaches its own scratch space
-    TMPDIR="$tmp" ctest "$@"
+    mkdir "$tmp/tmp" "$tmp/home"
+    chmod 711 "$scratch_root" "$tmp" "$tmp/tmp" # the tests' second user reaches its own scratch space
+    # A home of the stage's own: what a test would write into the user's
+    # home lands there, and is found.
+    TMPDIR="$tmp/tmp" HOME="$tmp/home" ctest "$@"
     local left
-    left=$(ls -A "$tmp")
-    [ -z "$left" ] || { echo "the suite left behind in its temporary directory: $left"; exit 1; }
+    left=$(ls -A "$tmp/tmp" "$tmp/home" | grep -v ':$' | grep -v '^$' || true)
+    [ -z "$left" ] || { echo "the suite left behind in its temporary directory or its home:"; ls -lAR "$tmp"; exit 1; }
     local device
     for device in /dev/null /dev/zero; do
         [ -c "$device" ] && [ "$(stat -c %a "$device")" = 666 ] || {

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "device_table.h"
+#include "kernel/profile_file.h"
+#include "kernel/profile_text.h"
 #include "scratch.h"
 
 namespace {
@@ -81,7 +84,7 @@ TEST(DeviceTable, WhatWasListedIsKeptForABoxThatStartsBeforeThePort) {
     {
         DeviceTable listing(path);
         listing.update({{}, {"synth:in"}}, false);
-        listing.keepAll();
+        listing.listAll();
     }
     DeviceTable box(path);
     box.update({{}, {}}, true);
@@ -156,3 +159,99 @@ TEST(DeviceNames, LongNamesKeepTheirStartAndTheirEnd) {
 }
 
 } // namespace
+
+// Any name a server allows comes back exactly as it went in, through the
+// file and another process's reading of it.
+TEST(DeviceTable, EveryPortNameRoundTripsThroughTheFile) {
+    const std::vector<std::string> names = {
+        "odd; name = [x]:in", " leading:in", "trailing:in ", "tab\there:in", "new\nline:in", "cr\rhere:in",
+        "back\\slash:in", "a\\x41b:in", "s\xC3\xAFnth \xE2\x99\xAA:in", "[Kept]:in", "=:in", "\x7F:in",
+    };
+    std::string path = tableFile();
+    {
+        DeviceTable table(path);
+        table.update({{}, names}, true);
+    }
+    DeviceTable again(path);
+    again.update({{}, names}, false);
+    ASSERT_EQ(again.count(Direction::Output), names.size()) << text(path);
+    for (unsigned id = 0; id < names.size(); ++id) {
+        EXPECT_EQ(again.port(Direction::Output, id), names[id]);
+        EXPECT_TRUE(again.present(Direction::Output, id)) << names[id];
+    }
+    std::string file = text(path);
+    EXPECT_EQ(file.find("\n[Kept]:in"), std::string::npos) << "a name made a line of its own";
+    EXPECT_EQ(platform::profile::readSection(file, "Outputs").size(), names.size()) << file;
+    // A hand-edited file of the old form reads as it stands.
+    EXPECT_EQ(midi::unescapePortName("synth:in"), "synth:in");
+    EXPECT_EQ(midi::unescapePortName("a\\b"), "a\\b");
+}
+
+// Clients that come and go under new names, a listing after each, and one
+// device opened now and then: the file stays small, numbers stay within
+// what vantrel.ini stores, and what was opened is never forgotten.
+TEST(DeviceTable, TheFileStaysSmallWhateverComesAndGoes) {
+    std::string path = tableFile();
+    DeviceTable box(path);
+    box.update({{}, {"synth:in"}}, true);
+    box.keep(Direction::Output, 0);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> ports;
+        for (int p = 0; p < 40; ++p)
+            ports.push_back("client-" + std::to_string(round) + ":port-with-a-longish-name-" + std::to_string(p));
+        box.update({{}, ports}, false);
+        DeviceTable lister(path);
+        lister.update({{}, ports}, false);
+        lister.listAll();
+        box.update({{}, {}}, round % 10 == 0);
+    }
+    EXPECT_LT(text(path).size(), 64u * 1024) << "the table grew to " << text(path).size() << " bytes";
+    EXPECT_EQ(box.port(Direction::Output, 0), "synth:in");
+    DeviceTable next(path);
+    next.update({{}, {}}, true);
+    EXPECT_EQ(next.port(Direction::Output, 0), "synth:in");
+    EXPECT_LE(next.count(Direction::Output), 0xFFFEu - 1);
+}
+
+TEST(DeviceTable, NumbersNeverPassWhatTheSettingsCanStore) {
+    std::string path = tableFile();
+    std::ofstream(path) << "[Outputs]\n65534=last:in\n65535=beyond:in\n";
+    DeviceTable table(path);
+    table.update({{}, {"last:in", "new:in"}}, false);
+    EXPECT_EQ(table.port(Direction::Output, 65532), "last:in");
+    EXPECT_EQ(table.idOf(Direction::Output, "beyond:in"), std::nullopt);
+    ASSERT_TRUE(table.idOf(Direction::Output, "new:in"));
+    EXPECT_LT(*table.idOf(Direction::Output, "new:in"), 65532u);
+}
+
+TEST(DeviceTable, ARenamedPortKeepsItsNumber) {
+    std::string path = tableFile();
+    DeviceTable table(path);
+    table.update({{}, {"a:in", "b:in"}}, true);
+    table.renamed(Direction::Output, "b:in", "b:renamed");
+    EXPECT_EQ(table.port(Direction::Output, 1), "b:renamed");
+    EXPECT_TRUE(table.present(Direction::Output, 1));
+    DeviceTable reader(path);
+    reader.update({{}, {"a:in", "b:renamed"}}, false);
+    EXPECT_EQ(reader.port(Direction::Output, 1), "b:renamed");
+    EXPECT_EQ(reader.count(Direction::Output), 2u);
+}
+
+// A table the program may not write still says what the stored numbers
+// mean; one it cannot read says nothing, and no number is trusted.
+TEST(DeviceTable, AReadOnlyTableIsReadAndAnUnreadableOneTrustsNoNumber) {
+    std::string path = tableFile();
+    std::ofstream(path) << "[Outputs]\n2=b:in\n3=a:in\n";
+    chmod(path.c_str(), 0444);
+    DeviceTable table(path);
+    table.update({{}, {"a:in", "b:in", "c:in"}}, true);
+    EXPECT_EQ(outputs(table), (std::vector<std::string>{"b:in", "a:in", "c:in"}));
+    EXPECT_TRUE(table.readable());
+    EXPECT_EQ(text(path), "[Outputs]\n2=b:in\n3=a:in\n");
+
+    std::string huge = tableFile();
+    std::ofstream(huge) << "[Outputs]\n2=b:in\n" << std::string(platform::profile::kLargestFile, '\n');
+    DeviceTable unreadable(huge);
+    unreadable.update({{}, {"a:in", "b:in"}}, true);
+    EXPECT_FALSE(unreadable.readable());
+}

@@ -373,7 +373,8 @@ TEST_F(Jack, APositionChosenMeansThePortThatWasShownThere) {
 }
 
 // The server dies: the handles stay valid and close as ever, sends say the
-// server has gone. (Its coming back is tried on the real program, in a
+// server has gone, and a device opened meanwhile waits for a server, as
+// every open one does. (Its coming back is tried on the real program, in a
 // process with no other JACK clients: see live_graph_jack.sh.)
 TEST_F(Jack, ServerGoingAwayLeavesHandlesThatStillClose) {
     JackPeer peer("vt_peer");
@@ -381,7 +382,15 @@ TEST_F(Jack, ServerGoingAwayLeavesHandlesThatStillClose) {
     server->kill(SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return midiOutShortMsg(out, 0x403C90) == MIDIERR_SERVERGONE; }, 5000));
     HMIDIOUT another = 0;
-    EXPECT_EQ(midiOutOpen(&another, MIDI_MAPPER, 0, 0, 0), MIDIERR_SERVERGONE);
+    EXPECT_EQ(midiOutOpen(&another, MIDI_MAPPER, 0, 0, 0), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutShortMsg(another, 0x403C90), MIDIERR_SERVERGONE);
+    EXPECT_EQ(midiOutClose(another), MMSYSERR_NOERROR);
+    // Every device is listed absent while no server answers.
+    for (UINT id = 0; id < midiOutGetNumDevs(); ++id) {
+        MIDIOUTCAPS caps;
+        midiOutGetDevCaps(id, &caps, sizeof caps);
+        EXPECT_NE(std::string(caps.szPname).find("(absent)"), std::string::npos) << caps.szPname;
+    }
     EXPECT_EQ(midiInStop(in), MMSYSERR_NOERROR);
     EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
     SetOutDev(0);

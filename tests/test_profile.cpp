@@ -12,6 +12,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "kernel/profile_file.h"
@@ -380,4 +382,26 @@ TEST(Profile, AFailedWriteIsSaidOnceWithItsReason) {
     EXPECT_EQ(linesStartingWith(said, "Vantrel: ").size(), 1u) << said;
     EXPECT_NE(said.find("Permission denied"), std::string::npos) << said;
     EXPECT_EQ(readFileText(ini), "[MIDI Setup]\nInputDevice=3\n");
+}
+
+// Many keys set in one pass give what setting them one at a time gives.
+TEST(Profile, SettingManyKeysAtOnceIsSettingThemOneByOne) {
+    using platform::profile::writeValue;
+    using platform::profile::writeValues;
+    const char *texts[] = {
+        "",
+        "[Outputs]\n2=a ; kept comment\n3=b\n",
+        "; head\n[Inputs]\n1=x\n\n[Outputs]\n2=a\n\n\n[Kept]\nOutputs=2\n",
+        "[outputs]\r\n2 = a\r\n4=d",
+        "\xEF\xBB\xBF[Other]\nk=v\n[Outputs]\n2=a\n[Outputs]\n2=second\n",
+        "[Outputs]\n2=a\r",
+    };
+    std::map<std::string, std::optional<std::string>> changes = {
+        {"2", std::nullopt}, {"3", std::string("c")}, {"5", std::string("e")}, {"7", std::nullopt}};
+    for (const char *text : texts) {
+        std::string one = text;
+        for (auto &[key, value] : changes)
+            one = writeValue(one, "Outputs", &key, value ? &*value : nullptr);
+        EXPECT_EQ(writeValues(text, "Outputs", changes), one) << text;
+    }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mmsystem.h"
+#include "scratch.h"
 #include "virtual_midi.h"
 
 namespace {
@@ -119,12 +120,19 @@ TEST(Service, ErrorTextsAreBoundedByTheBuffer) {
 TEST(ServiceWithoutServer, NoDevicesAndOpensExplainWhy) {
     setenv("JACK_DEFAULT_SERVER", "vantrel-test-no-such-server", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("XDG_CONFIG_HOME", scratchPath("config").c_str(), 1);
     VirtualMidiRemove();
     EXPECT_EQ(midiInGetNumDevs(), 0);
     EXPECT_EQ(midiOutGetNumDevs(), 0);
-    HMIDIOUT out;
-    MMRESULT code = midiOutOpen(&out, MIDI_MAPPER, 0, 0, 0);
+    // A device the table does not know cannot be opened; the patchbay's
+    // output, which needs no port, waits for a server.
+    HMIDIIN in;
+    MMRESULT code = midiInOpen(&in, 0, nullptr, 0, CALLBACK_NULL);
     EXPECT_EQ(code, MIDIERR_NOSERVER);
+    HMIDIOUT out;
+    EXPECT_EQ(midiOutOpen(&out, MIDI_MAPPER, 0, 0, 0), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutShortMsg(out, 0x403C90), MIDIERR_SERVERGONE);
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
     char text[MAXERRORLENGTH];
     midiInGetErrorText(code, text, sizeof text);
     EXPECT_NE(std::string(text).find("No JACK server is running"), std::string::npos);

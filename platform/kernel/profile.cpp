@@ -319,8 +319,8 @@ bool updateFile(const std::string &path, const std::function<std::string(const s
     if (!old)
         return false; // never replace a file that could not be read
     std::string text = change(*old);
-    if (existing && text == *old)
-        return true;
+    if (text == *old)
+        return true; // nothing to write (and no empty file made)
     return replaceAtomically(target, text, existing, info);
 }
 

@@ -222,6 +222,91 @@ std::string writeValue(const std::string &text, const std::string &section, cons
     return result + "[" + section + "]" + lineBreak + entry + lineBreak;
 }
 
+std::string writeValues(const std::string &text, const std::string &section,
+                        const std::map<std::string, std::optional<std::string>> &changes) {
+    auto lower = [](std::string_view name) {
+        std::string folded(name);
+        for (char &c : folded)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return folded;
+    };
+    std::map<std::string, const std::pair<const std::string, std::optional<std::string>> *> pending;
+    for (const auto &change : changes)
+        pending.emplace(lower(change.first), &change);
+    if (pending.empty())
+        return text;
+    std::string lineBreak = lineBreakOf(text);
+    size_t bodyStart = std::string_view(text).substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+
+    // The keys the section does not have yet, in the order given.
+    auto additions = [&] {
+        std::string lines;
+        for (const auto &change : changes)
+            if (pending.count(lower(change.first)) && change.second)
+                lines += change.first + "=" + *change.second + lineBreak;
+        return lines;
+    };
+    std::string result;
+    result.reserve(text.size() + 64 * changes.size());
+    LineScanner lines(text);
+    Line line;
+    bool inside = false, done = false;
+    size_t copied = 0, filledEnd = 0; // what of the text is in result; the end of the section's last filled line
+    while (lines.next(line)) {
+        std::string_view content = lines.textOf(line);
+        std::optional<std::string_view> name = sectionName(content);
+        if (inside && name) {
+            // The section ends here: its new keys go after its last filled line.
+            result += text.substr(copied, filledEnd - copied);
+            endLine(result, bodyStart, lineBreak);
+            result += additions();
+            copied = filledEnd;
+            inside = false;
+            done = true;
+        }
+        if (done)
+            continue;
+        if (!inside) {
+            if (name && sameName(*name, section)) {
+                inside = true;
+                filledEnd = line.next;
+            }
+            continue;
+        }
+        if (!trim(content).empty())
+            filledEnd = line.next;
+        std::optional<std::string_view> key = keyName(content);
+        auto change = key ? pending.find(lower(*key)) : pending.end();
+        if (change == pending.end())
+            continue;
+        result += text.substr(copied, line.begin - copied);
+        if (const std::optional<std::string> &value = change->second->second) {
+            auto [start, end] = valueSpan(content);
+            result += std::string(content.substr(0, start)) + *value + std::string(content.substr(end));
+            result += text.substr(line.end, line.next - line.end);
+        }
+        copied = line.next;
+        pending.erase(change);
+    }
+    if (inside) { // the section runs to the end of the text
+        result += text.substr(copied, filledEnd - copied);
+        endLine(result, bodyStart, lineBreak);
+        result += additions();
+        copied = filledEnd;
+        done = true;
+    }
+    result += text.substr(copied);
+    if (done)
+        return result;
+    std::string added = additions();
+    if (added.empty())
+        return result;
+    endLine(result, bodyStart, lineBreak);
+    if (result.size() > bodyStart)
+        result += lineBreak;
+    return result + "[" + section + "]" + lineBreak + added;
+}
+
 unsigned short parseInt16(std::string_view value) {
     size_t i = 0;
     bool negative = false;

@@ -8,6 +8,7 @@
 // text is not part of its first line.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ std::vector<std::pair<std::string, std::string>> readSection(std::string_view te
 // before it.
 std::string writeValue(const std::string &text, const std::string &section, const std::string *key,
                        const std::string *value);
+
+// The text with many keys of `section` set at once, in one pass: each key
+// in `changes` gets its value (none removes it), as writeValue would give it
+// one at a time; keys not in the section yet are added at its end, in the
+// order of `changes`. Keys compare without regard to case.
+std::string writeValues(const std::string &text, const std::string &section,
+                        const std::map<std::string, std::optional<std::string>> &changes);
 
 // An optional sign and the leading digits, as a 16-bit value (wrapping), so
 // "-25536" reads as 40000. No digits read as 0.

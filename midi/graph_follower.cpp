@@ -1,0 +1,314 @@
+#include "graph_follower.h"
+
+#include <pthread.h>
+
+#include "kernel/profile_file.h"
+#include "windows.h"
+
+namespace midi {
+
+GraphFollower::GraphFollower(std::string server, const std::string &tableFile)
+    : server_(std::move(server)), table_(platform::profile::profilePath(tableFile)) {}
+
+GraphFollower::~GraphFollower() { stopFollowing(); }
+
+void GraphFollower::say(const std::string &line) { OutputDebugString(("Vantrel: " + line + "\n").c_str()); }
+
+void GraphFollower::startFollowing() {
+    {
+        std::lock_guard lock(mutex_);
+        // The numbers stored before: known even while no server answers.
+        table_.update({}, false);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        tryToJoin();
+    }
+    follower_ = std::thread([this] { follow(); });
+}
+
+void GraphFollower::stopFollowing() {
+    {
+        std::lock_guard lock(wakeMutex_);
+        stopping_ = true;
+    }
+    woken_.notify_all();
+    if (follower_.joinable())
+        follower_.join();
+    std::lock_guard lock(mutex_);
+    joined_.store(false, std::memory_order_release);
+    if (holding_)
+        leaveServer();
+    holding_ = false;
+}
+
+void GraphFollower::retire() { stopFollowing(); }
+
+void GraphFollower::notice(GraphNotice notice) {
+    {
+        std::lock_guard lock(wakeMutex_);
+        notices_.push_back(std::move(notice));
+    }
+    woken_.notify_all();
+}
+
+void GraphFollower::serverGone() {
+    joined_.store(false, std::memory_order_release);
+    {
+        std::lock_guard lock(wakeMutex_);
+        gone_ = true;
+    }
+    woken_.notify_all();
+}
+
+unsigned GraphFollower::inputCount() {
+    std::lock_guard lock(mutex_);
+    return table_.count(Direction::Input);
+}
+
+unsigned GraphFollower::outputCount() {
+    std::lock_guard lock(mutex_);
+    return table_.count(Direction::Output);
+}
+
+bool GraphFollower::nameOf(Direction direction, unsigned id, std::string &name) {
+    std::lock_guard lock(mutex_);
+    if (id >= table_.count(direction))
+        return false;
+    name = deviceName(table_.port(direction, id), joined_ && table_.present(direction, id));
+    return true;
+}
+
+bool GraphFollower::inputName(unsigned id, std::string &name) { return nameOf(Direction::Input, id, name); }
+
+bool GraphFollower::outputName(unsigned id, std::string &name) {
+    if (id != kMapperId)
+        return nameOf(Direction::Output, id, name);
+    std::lock_guard lock(mutex_);
+    name = ourPort(Direction::Output) + " (patchbay)";
+    return true;
+}
+
+MMRESULT GraphFollower::openOutput(unsigned id) {
+    if (id != kMapperId)
+        return openDevice(Direction::Output, id);
+    // The patchbay's output connects nothing: it waits for a server as any
+    // device does, unless the server there refused us.
+    std::lock_guard lock(mutex_);
+    return joined_ || lastFailure_ == MIDIERR_NOSERVER ? MMSYSERR_NOERROR : lastFailure_;
+}
+
+void GraphFollower::closeOutput(unsigned id) {
+    if (id != kMapperId)
+        closeDevice(Direction::Output, id);
+}
+
+std::pair<std::string, std::string> GraphFollower::ends(Direction direction, const std::string &port) {
+    return direction == Direction::Input ? std::pair{port, ourPort(Direction::Input)}
+                                         : std::pair{ourPort(Direction::Output), port};
+}
+
+// Caller holds mutex_, and the server is joined. An existing connection is
+// as good as a new one; a port whose client is not active yet is tried
+// again shortly.
+void GraphFollower::linkDevice(Direction direction, unsigned id) {
+    auto [from, to] = ends(direction, table_.port(direction, id));
+    if (link(from, to) == Link::Made) {
+        toLink_.erase({direction, id});
+    } else {
+        toLink_.insert({direction, id});
+        woken_.notify_all();
+    }
+}
+
+MMRESULT GraphFollower::openDevice(Direction direction, unsigned id) {
+    std::lock_guard lock(mutex_);
+    if (!table_.readable())
+        return MMSYSERR_BADDEVICEID; // said once why: no number can be trusted
+    if (!joined_ && lastFailure_ != MIDIERR_NOSERVER)
+        return lastFailure_;
+    if (table_.port(direction, id).empty())
+        return joined_ ? MMSYSERR_BADDEVICEID : lastFailure_;
+    if (users(direction)[id]++ == 0) {
+        table_.keep(direction, id);
+        if (joined_ && table_.present(direction, id))
+            linkDevice(direction, id);
+    }
+    return MMSYSERR_NOERROR;
+}
+
+void GraphFollower::closeDevice(Direction direction, unsigned id) {
+    std::lock_guard lock(mutex_);
+    auto it = users(direction).find(id);
+    if (it == users(direction).end() || --it->second > 0)
+        return;
+    users(direction).erase(it);
+    toLink_.erase({direction, id});
+    if (joined_ && table_.present(direction, id)) {
+        auto [from, to] = ends(direction, table_.port(direction, id));
+        unlink(from, to);
+    }
+}
+
+// Caller holds mutex_. Links each open device whose port is among `ports`:
+// that port has just come (or come back, however briefly it was away).
+void GraphFollower::linkOpenDevicesOf(Direction direction, const std::set<std::string> &ports) {
+    for (auto &[id, count] : users(direction))
+        if (ports.count(table_.port(direction, id)))
+            linkDevice(direction, id);
+}
+
+// Caller holds mutex_. Each notice costs look-ups in the table and among the
+// open devices, whatever the table's size. Nothing is linked but a device
+// whose port has just come: a connection the person removed in a patchbay
+// stays removed.
+void GraphFollower::applyNotices(std::deque<GraphNotice> notices) {
+    std::map<Direction, std::vector<std::string>> appeared;
+    auto flush = [&] {
+        for (auto &[direction, ports] : appeared) {
+            table_.appeared(direction, ports);
+            linkOpenDevicesOf(direction, {ports.begin(), ports.end()});
+        }
+        appeared.clear();
+    };
+    for (GraphNotice &n : notices) {
+        if (n.kind == GraphNotice::Kind::Appeared) {
+            appeared[n.direction].push_back(n.port);
+            continue;
+        }
+        flush();
+        switch (n.kind) {
+        case GraphNotice::Kind::Vanished:
+            table_.vanished(n.direction, n.port);
+            if (auto id = table_.idOf(n.direction, n.port))
+                toLink_.erase({n.direction, *id});
+            break;
+        case GraphNotice::Kind::Renamed:
+            table_.renamed(n.direction, n.port, n.newName);
+            linkOpenDevicesOf(n.direction, {n.newName}); // a port that took a chosen name
+            break;
+        default: { // look at the whole graph: link what has come since the last look
+            std::set<Device> wasThere;
+            for (Direction direction : {Direction::Input, Direction::Output})
+                for (auto &[id, count] : users(direction))
+                    if (table_.present(direction, id))
+                        wasThere.insert({direction, id});
+            table_.update(listServerPorts(), false);
+            for (Direction direction : {Direction::Input, Direction::Output})
+                for (auto &[id, count] : users(direction))
+                    if (table_.present(direction, id) && !wasThere.count({direction, id}))
+                        linkDevice(direction, id);
+        }
+        }
+    }
+    flush();
+}
+
+// Caller holds mutex_.
+void GraphFollower::retryLinks() {
+    std::set<Device> waiting = toLink_;
+    for (auto [direction, id] : waiting)
+        if (table_.present(direction, id))
+            linkDevice(direction, id);
+        else
+            toLink_.erase({direction, id});
+}
+
+// Caller holds mutex_, and holds no server.
+void GraphFollower::tryToJoin() {
+    MMRESULT failure = MIDIERR_NOSERVER;
+    if (!joinServer(failure)) {
+        if (!waitingSaid_ || failure != lastFailure_)
+            say(failure == MIDIERR_NOSERVER ? "no " + server_ + " answers; waiting for one"
+                                            : "the " + server_ + " refused Vantrel; trying again");
+        waitingSaid_ = true;
+        lastFailure_ = failure;
+        return;
+    }
+    {
+        // Notices from before this join tell of another graph.
+        std::lock_guard flags(wakeMutex_);
+        notices_.clear();
+        gone_ = false;
+    }
+    holding_ = true;
+    joined_.store(true, std::memory_order_release);
+    lastFailure_ = MMSYSERR_NOERROR;
+    if (waitingSaid_)
+        say("joined the " + server_);
+    waitingSaid_ = false;
+    // At the program's first join, ports gone and never chosen are forgotten.
+    table_.update(listServerPorts(), !joinedOnce_);
+    joinedOnce_ = true;
+    toLink_.clear();
+    for (Direction direction : {Direction::Input, Direction::Output})
+        for (auto &[id, count] : users(direction))
+            if (table_.present(direction, id))
+                linkDevice(direction, id);
+    lastCycles_ = cycles();
+    cyclesMoved_ = std::chrono::steady_clock::now();
+}
+
+// Caller holds mutex_. Lets go of a server that went (a process talks to one
+// server at a time); every device is absent until one answers again.
+void GraphFollower::leave(const char *why) {
+    joined_.store(false, std::memory_order_release);
+    leaveServer();
+    holding_ = false;
+    forgetQueued();
+    table_.noneThere();
+    toLink_.clear();
+    lastFailure_ = MIDIERR_NOSERVER;
+    say("the " + server_ + " " + why + "; waiting for it to come back");
+    waitingSaid_ = true;
+}
+
+// Caller holds mutex_. A server may go without a word (PipeWire's JACK does
+// not always say): when no cycle has run for a while, it is asked.
+void GraphFollower::watchTheCycles() {
+    auto now = std::chrono::steady_clock::now();
+    uint64_t ran = cycles();
+    if (ran != lastCycles_) {
+        lastCycles_ = ran;
+        cyclesMoved_ = now;
+        return;
+    }
+    if (now - cyclesMoved_ < kSilenceLimit)
+        return;
+    cyclesMoved_ = now;
+    if (!stillAnswers())
+        leave("went away");
+}
+
+void GraphFollower::follow() {
+    pthread_setname_np(pthread_self(), "vantrel-graph");
+    bool retrying = false;
+    std::unique_lock wait(wakeMutex_);
+    for (;;) {
+        auto interval = retrying ? kRetryInterval : kJoinInterval;
+        woken_.wait_for(wait, interval, [&] { return stopping_ || gone_ || !notices_.empty(); });
+        if (stopping_)
+            return;
+        bool gone = gone_;
+        gone_ = false;
+        std::deque<GraphNotice> notices;
+        notices.swap(notices_);
+        wait.unlock();
+        {
+            std::lock_guard lock(mutex_);
+            if (holding_ && (gone || !joined_))
+                leave("went away");
+            if (!holding_) {
+                tryToJoin();
+            } else {
+                applyNotices(std::move(notices));
+                retryLinks();
+                watchTheCycles();
+            }
+            retrying = !toLink_.empty();
+        }
+        wait.lock();
+    }
+}
+
+} // namespace midi
