@@ -25,4 +25,7 @@ small=$(count 100000); large=$(count 200000)
 echo "FilterMessage with its loop: $(( (large - small) / 100000 )) instructions per message"
 rm -f /tmp/vantrel-cg /tmp/vantrel-cg.txt
 
+echo "== Following the graph as the device table grows (a port that comes back, against a look at the whole graph)"
+build/bench/bench_table --benchmark_min_time=0.2 2>/dev/null
+
 tests/support/private_shm.sh bench/jack_bench.sh "$PWD/build"
