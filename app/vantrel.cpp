@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Vantrel: a MIDI thru box that lives as an icon. This is the program's
 // entry, its window procedure, the control of the MIDI devices and the
 // access to the settings file.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Vantrel: the application's globals and routines, shared with the dialogs.
 #ifndef VANTREL_H
 #define VANTREL_H

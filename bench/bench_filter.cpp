@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The filter alone, and the whole path from the input callback to a virtual
 // output. With --count N (the whole path) or --count-filter N (the filter) it
 // runs that N times and nothing else, for an instruction count under

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // What following the graph costs as the device table grows: a notice that a
 // port came back (the follower's work for a synthesizer that restarts), and
 // the whole table brought up to date from a listing of the graph (what each

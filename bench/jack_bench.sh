@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # The live JACK path of Vantrel measured beside a minimal same-cycle client
 # that does the same split (bench/minimal_split.cpp), in one run on one
 # private jackd with the dummy backend at 48 kHz:

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // A JACK client that loads a MIDI thru client (Vantrel, or the minimal client
 // it is measured against) and measures it: it sends note messages into the
 // subject's input and counts what comes back from its output.

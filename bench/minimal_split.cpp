@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The smallest same-cycle JACK client that does Vantrel's job, for the
 // benchmarks to measure Vantrel against: every event from midi_in leaves on
 // midi_out in the same cycle at the same frame, and note messages below

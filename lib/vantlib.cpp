@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // VANTLIB: receives MIDI input from the MIDI service, moves note messages
 // below a channel's split point to the channel below, and sends them on.
 //

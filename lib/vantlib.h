@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // VANTLIB, the filter library: the split map and the MIDI input callback.
 // The exported routines carry the names of the library's export table.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The numbers the MIDI service gives its devices, each standing for one port
 // for good, kept in a small text file beside the settings
 // ($XDG_CONFIG_HOME/vantrel-devices.ini) so that a number stored in

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Texts of the service's result codes, in the project's own words.
 #include <cstdio>
 #include <cstring>

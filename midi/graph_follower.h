@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // What the real drivers share: devices numbered for good by the device
 // table, absent devices, following the ports as they come, go and come back,
 // and the server itself as it comes late, goes and comes back. A driver

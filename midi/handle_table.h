@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Slots addressed by 16-bit handles that carry a generation, so a handle that
 // was closed (or never given out) is refused rather than followed.
 #pragma once

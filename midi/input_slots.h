@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The input handles' slots, and which are started: written by the service on
 // the application's thread, read by the drivers as they deliver input.
 #pragma once

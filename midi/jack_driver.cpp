@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The JACK driver: one client "Vantrel" with the ports midi_in and midi_out.
 // Input devices are the other clients' MIDI output ports, output devices
 // their MIDI input ports; the graph follower numbers them and keeps open

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The MIDI service as the system's own code sees it.
 // Written for this project from what the system relies on.
 #ifndef VANTREL_MMSYSTEM_H

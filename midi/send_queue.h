@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Messages sent from outside the real-time thread, waiting for its next cycle.
 // Producers take a lock among themselves; the consumer (the real-time
 // thread) never does.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The MIDI service: device numbering, the handle tables, opening and closing,
 // delivery of input to the callbacks and sending on output handles.
 #include <algorithm>

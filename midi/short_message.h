@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Raw MIDI bytes to and from the packed short message (status in the low byte).
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The virtual driver. Sends are recorded lock-free into a ring that was
 // allocated when the device was made, so the send path allocates nothing.
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The virtual MIDI driver: devices that a test makes, feeds and reads, in
 // the same process. Installing it replaces the service's driver.
 #ifndef VANTREL_VIRTUAL_MIDI_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The program's real entry. Before anything else runs, the process is made
 // safe to live in (standard streams, signals); then main() reads the few
 // options the platform itself answers, chooses the front end, holds the
@@ -21,6 +23,7 @@
 #include "frontend/desktop.h"
 #include "frontend/frontend.h"
 #include "kernel/instance_lock.h"
+#include "kernel/profile_file.h"
 #include "user/window_model.h"
 #include "user/windows_internal.h"
 #include "windows.h"
@@ -87,24 +90,42 @@ std::string version() {
 }
 
 std::string usage() {
-    return "Usage: vantrel [--headless]\n"
-           "       vantrel --list-devices\n"
-           "       vantrel --help | --version\n"
+    return "Usage: vantrel [-s NAME] [--headless]\n"
+           "       vantrel [-s NAME] --list-devices\n"
+           "       vantrel -h | --help | -V | --version\n";
+}
+
+std::string help() {
+    return usage() +
            "\n"
            "Vantrel is a MIDI thru box on JACK: every short message from the chosen input\n"
            "is passed on at once to the chosen output, and notes below a channel's split\n"
            "point move to another channel. On a desktop it lives as an icon whose menu\n"
            "chooses the devices and the split map; without a display (or with\n"
-           "--headless) it runs from its stored settings, ~/.config/vantrel.ini.\n"
+           "--headless) it runs from its stored settings. It needs no server to start:\n"
+           "it joins the JACK server as soon as one answers, and again when it returns.\n"
            "\n"
-           "  --headless       run without the desktop, even on a display\n"
-           "  --list-devices   list the MIDI devices as vantrel.ini names them\n"
-           "                   (InputDevice=N, OutputDevice=N), whether or not a\n"
-           "                   Vantrel runs; registers no ports\n"
-           "  --help           show this text\n"
-           "  --version        show the version\n"
+           "  -s, --server NAME  use the JACK server NAME (as JACK_DEFAULT_SERVER does)\n"
+           "      --headless     run without the desktop, even on a display\n"
+           "      --list-devices list the MIDI devices as vantrel.ini names them\n"
+           "                     (InputDevice=N, OutputDevice=N), whether or not a\n"
+           "                     Vantrel runs; registers no ports\n"
+           "  -h, --help         show this text\n"
+           "  -V, --version      show the version and the licence\n"
            "\n"
-           "SIGTERM, SIGINT and SIGHUP close it in order.\n";
+           "Files:\n"
+           "  " + platform::profile::profilePath("vantrel.ini") + "  the settings\n"
+           "  " + platform::profile::profilePath("vantrel-devices.ini") + "  the port each device number stands for\n"
+           "\n"
+           "SIGTERM, SIGINT and SIGHUP close it in order (exit status 0). See vantrel(1).\n";
+}
+
+std::string versionText() {
+    return "Vantrel " + version() + "\n"
+           "Copyright (C) 2026 The Vantrel developers\n"
+           "License GPL-2.0-or-later: GNU GPL version 2 or later <https://www.gnu.org/licenses/>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 // The devices one a line, numbered as vantrel.ini stores the choices.
@@ -113,7 +134,12 @@ int listDevices() {
     if (MMRESULT failure = midi::listDevices(listing)) {
         char text[MAXERRORLENGTH];
         midiInGetErrorText(failure, text, sizeof text);
-        say(stderr, std::string("vantrel: ") + text + "\n");
+        // The text is written for the dialogs; here nothing is chosen.
+        std::string line = text;
+        size_t choose = line.find("choose the devices again");
+        if (choose != std::string::npos)
+            line.replace(choose, std::string::npos, "list them again.");
+        say(stderr, "Vantrel: " + line + "\n");
         return 1;
     }
     std::string lines = "InputDevice=0\t<none>\n";
@@ -154,25 +180,63 @@ struct Options {
     int exitNow = -1; // an exit code when the options ask for no thru box
 };
 
+// Exit code 2 and the usage, as for any command line that makes no sense.
+int badUsage(const std::string &problem) {
+    say(stderr, "Vantrel: " + problem + "\n" + usage() + "Try 'vantrel --help' for more.\n");
+    return 2;
+}
+
 Options readOptions(int argc, char **argv) {
     Options options;
-    for (int i = 1; i < argc && options.exitNow < 0; ++i) {
+    enum class Action { Run, Help, Version, List } action = Action::Run;
+    for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
+        Action wanted = Action::Run;
         if (option == "--headless") {
             options.headless = true;
-        } else if (option == "--help" || option == "-h") {
-            say(stdout, usage());
-            options.exitNow = 0;
-        } else if (option == "--version") {
-            say(stdout, "Vantrel " + version() + "\n");
-            options.exitNow = 0;
+        } else if (option == "-h" || option == "--help") {
+            wanted = Action::Help;
+        } else if (option == "-V" || option == "--version") {
+            wanted = Action::Version;
         } else if (option == "--list-devices") {
-            options.exitNow = enoughDescriptors() ? listDevices() : 1;
+            wanted = Action::List;
+        } else if (option == "-s" || option == "--server" || option.rfind("--server=", 0) == 0) {
+            std::string name = option.rfind("--server=", 0) == 0 ? option.substr(9) : i + 1 < argc ? argv[++i] : "";
+            if (name.empty()) {
+                options.exitNow = badUsage(option + " needs the name of a JACK server");
+                return options;
+            }
+            // Before JACK's library is touched: it reads the name from there.
+            setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
         } else if (option.size() > 1 && option[0] == '-') {
-            say(stderr, "vantrel: unknown option " + option + "\n" + usage());
-            options.exitNow = 2;
+            options.exitNow = badUsage("unknown option " + option);
+            return options;
+        } else {
+            options.exitNow = badUsage("unexpected argument " + option);
+            return options;
         }
-        // Anything else is the command line, which the program ignores.
+        if (wanted != Action::Run) {
+            if (action != Action::Run && action != wanted) {
+                options.exitNow = badUsage("choose one of --help, --version and --list-devices");
+                return options;
+            }
+            action = wanted;
+        }
+    }
+    switch (action) {
+    case Action::Help:
+        say(stdout, help());
+        options.exitNow = 0;
+        break;
+    case Action::Version:
+        say(stdout, versionText());
+        options.exitNow = 0;
+        break;
+    case Action::List:
+        options.exitNow = enoughDescriptors() ? listDevices() : 1;
+        break;
+    case Action::Run:
+        break;
     }
     return options;
 }

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The windowing and kernel services as the system's own code sees them.
 // Written for this project; sizes are those the system relies on.
 #ifndef VANTREL_WINDOWS_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Command and control ids, shared by the resources and the program.
 #ifndef VANTREL_RESOURCE_H
 #define VANTREL_RESOURCE_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Vantrel's resources: the menus, the three dialogs and the icon.
 #include "windows.h"
 #include "resource.h"

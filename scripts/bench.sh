@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Benchmarks. First the filter library's own FilterMessage alone (time, and
 # instructions counted by callgrind, which repeat on a noisy machine); then
 # the live JACK path: Vantrel beside a minimal same-cycle JACK client doing

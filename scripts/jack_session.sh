@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Sourced by the scripts that run Vantrel on a JACK server of their own.
 
 # device_number VANTREL... KIND PORT prints the number vantrel.ini stores to

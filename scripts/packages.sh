@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Sourced: install_missing PACKAGE... installs those of Debian's packages that
 # are not installed yet (as root, or through sudo).
 install_missing() {

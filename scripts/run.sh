@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Sets Vantrel up and runs it. On the JACK server that answers (jackd, or
 # PipeWire's JACK) it runs with your own settings. Where none answers, it
 # starts a private demonstration: a JACK server with the dummy backend, JACK's
@@ -17,7 +19,7 @@ if JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1; then
 fi
 
 . scripts/jack_session.sh
-demo=$(mktemp -d /tmp/vantrel-demo-XXXXXX)
+demo=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-demo-XXXXXX")
 export JACK_DEFAULT_SERVER="vantrel-demo-$$" JACK_NO_START_SERVER=1
 export XDG_CONFIG_HOME="$demo/config"
 mkdir -p "$XDG_CONFIG_HOME"

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Run by screenshots.sh inside Xvfb.
 set -euo pipefail
 [ -n "${TRACE:-}" ] && set -x

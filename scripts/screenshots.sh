@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Renders the icon's open menu and each dialog to PNG files in docs/, from a
 # real window under Xvfb, with a private JACK server whose example clients
 # give the MIDI Configure dialog devices to list.

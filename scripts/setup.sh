@@ -1,12 +1,21 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Installs what Vantrel needs from Debian's archive (as root, or through
-# sudo) and builds it into build/. Usage: scripts/setup.sh [run|test]
+# sudo) and builds it into build/. Usage: scripts/setup.sh [run|test|stage]
+# (stage: a headless box, built and installed without Qt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libjack-jackd2-dev jackd2 qt6-base-dev fonts-dejavu-core)
+packages=(build-essential cmake pkg-config libjack-jackd2-dev jackd2)
+desktop=ON
+if [ "${1:-run}" = stage ]; then
+    desktop=OFF
+else
+    packages+=(qt6-base-dev fonts-dejavu-core)
+fi
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-14-dev xvfb xauth xdotool openbox trayer valgrind systemd file pipewire pipewire-jack pipewire-bin)
+    packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-14-dev xvfb xauth xdotool openbox trayer valgrind systemd file pipewire pipewire-jack pipewire-bin appstream man-db)
 fi
 
 . scripts/packages.sh
@@ -27,7 +36,7 @@ build() {
     fi
 }
 echo "Building Vantrel in build/ ..."
-build cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TESTS=$tests -DVANTREL_BENCH=$tests
+build cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_DESKTOP=$desktop -DVANTREL_TESTS=$tests -DVANTREL_BENCH=$tests
 if [ "${1:-run}" = test ]; then
     build cmake --build build -j"$(nproc)"
 else

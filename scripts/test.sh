@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Sets everything up and runs all tests:
 #   1. the whole suite (unit, program, desktop, JACK, faults, durability);
 #   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Each shared library's dynamic symbol table defines exactly its API.
 # Usage: check_exports.sh LIBVANTLIB LIBVANTMIDI LIBVANTKERNEL
 set -eu

@@ -1,7 +1,9 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # The system's own code (lib/, app/, res/) includes only the platform's
 # public headers (windows.h, mmsystem.h), its own headers and the C library:
-# never a room of the platform, a Linux, JACK or Qt header.
+# never a layer of the platform, a Linux, JACK or Qt header.
 set -eu
 cd "$1"
 allowed='"(windows\.h|mmsystem\.h|vantlib\.h|vantrel\.h|resource\.h|vantrel_icon\.xpm)"|<(string|strings|stdint|stddef|stdio|stdlib|cstdint|cstdio|cstdlib|cstring|map|string|vector)\.?h?>'

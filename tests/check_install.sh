@@ -1,16 +1,27 @@
 #!/bin/sh
-# What `cmake --install` puts in place, installed into a prefix of its own:
-# every run path entry of the built and the installed binaries names a real
-# directory (no empty entry, which makes the loader search the current
-# directory); the installed program starts; the icon is there at the sizes
-# desktops look for; the user unit passes systemd's check; the docs are
-# there. Usage: check_install.sh BUILD_DIR
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
+# What `cmake --install` puts in place, installed into a prefix of its own
+# (as a packager's DESTDIR would be): every run path entry of the built and
+# the installed binaries names a real directory (no empty entry, which makes
+# the loader search the current directory); the installed program starts;
+# the licence, the man page and the docs are there; with the desktop, its
+# entry, its software centre record and the icon at the sizes desktops look
+# for, and without it none of them; the user unit passes systemd's check;
+# removing what install_manifest.txt lists leaves nothing behind; and a
+# configure without the test libraries succeeds. What a tool that is not
+# here would check is skipped, and said so.
+# Usage: check_install.sh BUILD_DIR SOURCE_DIR
 set -eu
 build="$1"
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+source="$2"
+scratch=$(mktemp -d)
+prefix="$scratch/prefix"
+trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
+desktop=$(sed -n 's/^VANTREL_DESKTOP:BOOL=//p' "$build/CMakeCache.txt")
 status=0
+skip() { echo "skipped: $*"; }
 check() { # binary
     runpath=$(readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p;s/.*(RPATH).*\[\(.*\)\]/\1/p')
     origin=$(dirname "$(readlink -f "$1")")
@@ -32,18 +43,56 @@ for binary in "$build"/vantrel "$build"/lib*.so "$build"/vantrel-desktop.so "$pr
 done
 # The installed program starts from the install (its libraries found).
 "$prefix"/bin/vantrel --version >/dev/null || { echo "the installed program does not start"; status=1; }
-for size in 16 22 24 32 48 64 128 256; do
-    file "$prefix/share/icons/hicolor/${size}x$size/apps/vantrel.png" | grep -q "PNG image data, $size x $size" \
-        || { echo "no $size-pixel icon"; status=1; }
-done
-[ -s "$prefix/share/icons/hicolor/scalable/apps/vantrel.svg" ] || { echo "no scalable icon"; status=1; }
-[ -s "$prefix/share/applications/vantrel.desktop" ] || { echo "no desktop entry"; status=1; }
+"$prefix"/bin/vantrel --version | grep -q "GPL-2.0-or-later" || { echo "--version names no licence"; status=1; }
+cmp -s "$prefix/share/doc/vantrel/COPYING" "$source/COPYING" || { echo "the licence is not installed"; status=1; }
+[ -s "$prefix/share/doc/vantrel/NEWS" ] || { echo "NEWS is not installed"; status=1; }
 [ -s "$prefix/share/doc/vantrel/README.md" ] && [ -s "$prefix/share/doc/vantrel/docs/stage.md" ] \
     || { echo "the documentation is not installed"; status=1; }
+man="$prefix/share/man/man1/vantrel.1"
+[ -s "$man" ] || { echo "no man page"; status=1; }
+if command -v man >/dev/null; then
+    warnings=$(man --warnings -l "$man" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "the man page renders with warnings: $warnings"; status=1; }
+else
+    skip "no man here: the man page was not rendered"
+fi
+metainfo="$prefix/share/metainfo/org.vantrel.vantrel.metainfo.xml"
+if [ "$desktop" = ON ]; then
+    for size in 16 22 24 32 48 64 128 256; do
+        file "$prefix/share/icons/hicolor/${size}x$size/apps/vantrel.png" | grep -q "PNG image data, $size x $size" \
+            || { echo "no $size-pixel icon"; status=1; }
+    done
+    [ -s "$prefix/share/icons/hicolor/scalable/apps/vantrel.svg" ] || { echo "no scalable icon"; status=1; }
+    [ -s "$prefix/share/applications/org.vantrel.vantrel.desktop" ] || { echo "no desktop entry"; status=1; }
+    [ -s "$metainfo" ] || { echo "no metainfo"; status=1; }
+    grep -q "<launchable type=\"desktop-id\">org.vantrel.vantrel.desktop</launchable>" "$metainfo" \
+        || { echo "the metainfo does not name the desktop entry"; status=1; }
+    if command -v appstreamcli >/dev/null; then
+        appstreamcli validate --pedantic --no-net "$metainfo" >"$scratch/validate" 2>&1 \
+            || { cat "$scratch/validate"; echo "the metainfo does not validate"; status=1; }
+    else
+        skip "no appstreamcli here: the metainfo was not validated"
+    fi
+else
+    left=$(find "$prefix/share/applications" "$prefix/share/icons" "$prefix/share/metainfo" 2>/dev/null || true)
+    [ -z "$left" ] || { echo "a build without the desktop installs desktop files: $left"; status=1; }
+fi
 if command -v systemd-analyze >/dev/null; then
     systemd-analyze verify "$prefix/lib/systemd/user/vantrel.service" || { echo "the user unit does not verify"; status=1; }
     echo "the user unit verifies"
 else
-    echo "no systemd-analyze here: the user unit was not checked"; status=1
+    skip "no systemd-analyze here: the user unit was not checked"
 fi
+
+# Uninstalling: what the manifest lists is everything install made.
+while IFS= read -r file || [ -n "$file" ]; do rm -f "$file"; done <"$build/install_manifest.txt" # (its last line has no line break)
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || { echo "removing what install_manifest.txt lists leaves: $left"; status=1; }
+
+# A configure where neither test library is found succeeds, and says so.
+cmake -S "$source" -B "$scratch/without-tests" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DVANTREL_DESKTOP=OFF >"$scratch/configure" 2>&1 \
+    || { cat "$scratch/configure"; echo "a configure without the test libraries fails"; status=1; }
+grep -q "the tests are not built" "$scratch/configure" && grep -q "the benchmarks are not built" "$scratch/configure" \
+    || { echo "a configure without the test libraries does not say what is not built"; status=1; }
 exit $status

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Vantrel on a real X display (Xvfb, with openbox as the window manager), used
 # as a person uses it: clicks on the icon, keys into its menu and dialogs.
 # Then what a desktop does to a program: a logout's SIGTERM while a dialog

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Faults while Vantrel passes notes on a real JACK server: the output port's
 # client vanishes mid-stream, then the server itself is killed. Vantrel keeps
 # running, stays responsive, and closes in order with exit code 0.

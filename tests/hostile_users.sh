@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Other users and leftovers, as root runs the suite: a second user (a bare
 # uid of the test's own, in no file) attacks what it can reach; a killed
 # start's leftovers, full and read-only file systems under the settings, and

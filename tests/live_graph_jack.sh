@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # A live rig, as a musician's goes: synthesizers that restart in another
 # order, that restart while Vantrel runs, that start after it, a patchbay in
 # which the person unplugs a connection, and a JACK server that dies and is

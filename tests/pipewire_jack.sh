@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # The thru box on PipeWire's JACK, as most desktops serve JACK clients now: a
 # private PipeWire daemon (no sound hardware, a runtime directory of its
 # own), JACK's example clients as keyboard and synthesizer, all started

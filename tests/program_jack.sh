@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # The program as a new user runs it on a machine with no display: a JACK
 # server with JACK's example sequencer and MIDI dump, and a settings file
 # that chooses them. Notes pass re-channelled by the stored split map, the

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # What the process thread calls while it passes notes: the real program on a
 # real JACK server, with callgrind recording only inside JACK's process
 # callback. Every function called from Vantrel's own code there must be one

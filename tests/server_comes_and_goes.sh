@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # A server that comes late, dies and comes back, and ports that come and go
 # in every way a synthesizer's can, on jackd or on PipeWire's JACK (a
 # private daemon, every client through pw-jack). The keyboard is the test's

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Starting and ending Vantrel in hostile surroundings, on a real JACK server
 # with JACK's example sequencer as the keyboard and its MIDI dump as the
 # synthesizer. Each case starts the program as a service manager, a shell
@@ -25,12 +27,33 @@ notes_pass() { : >"$work/dump"; wait_for 'grep -q ": 91 30" "$work/dump"'; }
 
 started() { wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"' || fail "it did not join the JACK graph"; }
 
-case="--help, --version and an unknown option touch no JACK server"
-"$vantrel" --help | grep -q -- '--headless' || fail "--help does not name --headless"
-[ "$("$vantrel" --version)" = "Vantrel 0.1" ] || fail "--version says $("$vantrel" --version)"
-"$vantrel" --frobnicate >/dev/null 2>"$work/stderr"; code=$?
-[ "$code" = 2 ] || fail "an unknown option exits $code"
-grep -q Usage "$work/stderr" || fail "an unknown option prints no usage"
+case="command lines and their exit codes, none touching the JACK server"
+# command line | exit code | what standard output or error must hold
+while IFS='|' read -r line code says; do
+    line=$(echo $line) code=$(echo $code) says=$(echo $says)
+    # shellcheck disable=SC2086
+    timeout 10 "$vantrel" $line >"$work/stdout" 2>"$work/stderr" </dev/null; got=$?
+    [ "$got" = "$code" ] || fail "'vantrel $line' exits $got, not $code"
+    grep -qF -- "$says" "$work/stdout" "$work/stderr" || fail "'vantrel $line' does not say '$says'"
+    if [ "$code" = 2 ]; then
+        grep -q "^Usage: vantrel" "$work/stderr" || fail "'vantrel $line' prints no usage on standard error"
+        grep -q "^Vantrel: " "$work/stderr" || fail "'vantrel $line' does not begin its message 'Vantrel: '"
+    fi
+done <<'TABLE'
+--help                        | 0 | --server NAME
+-h                            | 0 | vantrel-devices.ini
+--version                     | 0 | Vantrel 0.1
+-V                            | 0 | GPL-2.0-or-later
+foo                           | 2 | unexpected argument foo
+--headless foo                | 2 | unexpected argument foo
+--list-devices extra          | 2 | unexpected argument extra
+--frobnicate                  | 2 | unknown option --frobnicate
+-s                            | 2 | needs the name of a JACK server
+--help --list-devices         | 2 | choose one of
+-s no-such-server --list-devices | 1 | No JACK server is running
+--server=no-such-server --list-devices | 1 | list them again
+TABLE
+"$vantrel" --help | grep -qF "$XDG_CONFIG_HOME/vantrel.ini" || fail "--help does not name the settings where they are"
 ports_gone || fail "an option registered ports"
 echo "ok: $case"
 
@@ -51,6 +74,7 @@ end $pid
 JACK_DEFAULT_SERVER=no-such-server "$vantrel" --list-devices >/dev/null 2>"$work/stderr"; code=$?
 [ "$code" = 1 ] || fail "with no server it exits $code"
 grep -q "No JACK server is running" "$work/stderr" || fail "with no server it does not say so"
+"$vantrel" -s "$JACK_DEFAULT_SERVER" --list-devices | grep -qx "InputDevice=1	keys:out" || fail "-s does not choose the server"
 echo "ok: $case"
 
 case="standard streams closed"

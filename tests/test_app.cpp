@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The application run as a whole: start-up from the settings file, device
 // switching, the icon and its menu, and shut-down, with the virtual driver.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The two contexts as threads: one installs split entries without pause while
 // another delivers note messages through the library's callback. Every
 // message that comes out must be one that some valid entry produces.

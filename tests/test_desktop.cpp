@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The desktop front end under Qt's offscreen platform: the person uses the
 // Qt widgets (menus, combo boxes, line edits, buttons, keys), so a fault in
 // the front end's translation of what they do fails here.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The device table on its own: numbers that stay with their ports, what is
 // forgotten and what is kept, several writers, and the names as listed.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The three dialogs, driven as a person drives them: opened from the icon's
 // system menu, then typing, choosing and pressing buttons and keys.
 #include <gtest/gtest.h>

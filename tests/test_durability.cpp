@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Settings survive a writer killed at any moment: hundreds of times a process
 // writes settings in a loop and is killed with SIGKILL at a random moment.
 // Afterwards the file always reads, keeps every other line, and holds the

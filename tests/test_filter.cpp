@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The input callback and channel filter, through the real shared objects:
 // a message handed to the callback leaves on the output given to SetOutDev.
 #include <gtest/gtest.h>

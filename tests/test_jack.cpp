@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The JACK driver on a real jackd (dummy backend, a private server name),
 // with JACK's example clients and a peer of the test's own at the ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Private profile files: where they live, how they read, and that a write
 // changes only its own line and replaces the file whole.
 #include <dirent.h>

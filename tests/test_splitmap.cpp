@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The split map: installing entries, reading them back, and the trace line.
 #include <gtest/gtest.h>
 

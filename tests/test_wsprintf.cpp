@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Text formatting with the platform's widths, and its bound.
 #include <gtest/gtest.h>
 

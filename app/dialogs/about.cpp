@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The About box: the program's icon, title and version.
 #include "windows.h"
 #include "vantrel.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The MIDI Configure dialog: choose the input and the output device.
 #include "windows.h"
 #include "mmsystem.h"

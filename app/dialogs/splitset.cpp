@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The Split Map dialog: the split point and channel below of all 16 channels.
 #include "windows.h"
 #include "vantrel.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The desktop front end lives in a module of its own (Qt Widgets), which the
 // program loads only when it runs on a display that answers, so a headless
 // box never maps Qt.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Finding, trying and loading the desktop module. Whether a display really
 // answers is asked of Qt itself, in a child process: Qt ends the process it
 // runs in when its display is gone, unreachable or unknown.

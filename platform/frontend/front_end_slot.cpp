@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The program's one front end, which the windowing layer talks to, and what
 // happens when something ends the process while the program runs.
 #include <stdlib.h>

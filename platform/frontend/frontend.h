@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // What the windowing layer asks of the front end that shows it to a person.
 #pragma once
 

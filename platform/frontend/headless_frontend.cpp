@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The front end for a machine with no display: nothing is shown, message
 // boxes and beeps go to standard error and are answered with OK.
 #include <condition_variable>

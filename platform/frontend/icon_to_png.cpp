@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Build step: the program's icon as the PNG files desktops look for, at any
 // size. Reads the icon's XPM, scales it (nearest pixel when growing, the
 // average of the covered pixels when shrinking) and writes an RGBA PNG.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The debug output: standard error, one write per text so that every trace
 // line arrives whole even when other threads write too.
 #include <unistd.h>

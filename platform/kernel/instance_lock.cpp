@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The lock file is vantrel.lock in $XDG_RUNTIME_DIR and in a directory of our
 // own under the home directory (never the shared /tmp, where another user
 // could take the name first); the lock is taken in both where both can be

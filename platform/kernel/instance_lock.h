@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // One instance per user: advisory locks that the system releases when the
 // process ends, however it ends.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The filter library's start-up and exit: lock its code and data in memory,
 // then run its initialisation routine; run its exit routine on unload.
 #include <cerrno>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Keeps a loaded object's code and data in memory so the real-time path never
 // takes a page fault.
 #pragma once

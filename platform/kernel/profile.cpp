@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // GetPrivateProfileInt and WritePrivateProfileString on real files. A write
 // replaces the file atomically: a crash leaves the old file or the new one.
 #include <dirent.h>

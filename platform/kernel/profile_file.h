@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Profile files on disk: where they live, how they are read (bounded, regular
 // files only, never blocking) and how they are changed (atomically, under a
 // lock, only ever a regular file the user may write).

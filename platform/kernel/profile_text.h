@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Private profile files ("name.ini"): reading values and changing lines, on
 // the text of the file. Kept apart from the file system for testing.
 //

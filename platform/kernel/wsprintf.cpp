@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Text formatting with the platform's widths: %d, %u, %x and %c take a 16-bit
 // value, %ld, %lu and %lx a 32-bit one, %s a text. Never writes more than
 // 1024 bytes, the terminating zero included.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The dialog manager: modal dialogs from templates, their keyboard rules,
 // and the static, button, edit and combo box controls.
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The program's message queue. Posting is safe from any thread (a signal's
 // thread posts the close); everything else runs on the program's thread.
 #include <deque>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // What a person does to the windows on screen, as the front ends (and the
 // tests, in a person's place) report it to the windowing layer.
 #pragma once

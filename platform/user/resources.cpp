@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Finding the program's resources by name, as the platform's loader finds
 // them in a program file. Names compare without regard to case; a numbered
 // resource (MAKEINTRESOURCE) is none of the program's.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The windowing layer's state: windows, controls, dialogs and menus. The
 // system's code reaches it only through windows.h; front ends and tests read
 // it here to show it and to find what a person would see.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Window classes, the window table and the delivery of messages to windows,
 // the default window procedure, menus, icons and procedure instances.
 // Everything here runs on the program's thread.

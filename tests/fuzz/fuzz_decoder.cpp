@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The JACK event decoder on any event: system exclusive and empty events go
 // nowhere, well-formed short messages arrive as data, everything else as an
 // error, packed low byte first; a short message encodes back to its bytes.

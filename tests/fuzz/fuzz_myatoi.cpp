@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // myatoi on any text: the value of the leading digits, modulo 65536.
 #include <cstdlib>
 #include <string>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The profile reader and writer on any file text: reading never fails, and
 // writing one key changes that key alone: every other line stays, in order,
 // and every other key reads as before.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Catches what the code under test writes to standard error (the debug
 // output and the headless message boxes), for the test to read back.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // A private JACK server for a test, the example clients as peers, and a
 // small peer client of the test's own for exact events and frames.
 #pragma once

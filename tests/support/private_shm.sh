@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
 # Runs a command with a /dev/shm of its own, so the JACK servers it starts
 # (and whatever a killed one leaves behind) never meet any other server's
 # registry, and all of it vanishes when the command ends.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Runs the real WinMain in this process with the headless front end, the
 // virtual MIDI driver and a script of what a person does: each step runs
 // when the program waits for input. When the steps are used up, the person

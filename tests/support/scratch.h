@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The test process's own scratch directory: made with mkdtemp in $TMPDIR
 // when first asked for, removed when the process ends (also after a failed
 // test). Nothing a test makes lives anywhere else.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // A JACK client for the live-graph tests, doing what the example clients
 // cannot: a keyboard whose notes can be counted, and a synthesizer that
 // re-creates or renames its port on command.

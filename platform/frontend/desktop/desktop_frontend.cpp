@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The desktop front end on Qt Widgets. The program's own loop drives Qt: when
 // its queue is empty it lets Qt wait for the person, and what the person does
 // becomes messages. The icon is a tray icon where the desktop has a tray,

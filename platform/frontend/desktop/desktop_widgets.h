@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // The widgets of the desktop front end: the program's icon with its system
 // menu, and dialogs drawn from their templates.
 #pragma once

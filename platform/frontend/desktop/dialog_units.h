@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
 // Dialog units to pixels, from the dialog font's metrics: a horizontal unit
 // is a quarter of the font's average character width, a vertical unit an
 // eighth of its height.
