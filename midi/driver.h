@@ -15,8 +15,6 @@ namespace midi {
 
 // Output id the service gives a driver for the MIDI mapper.
 constexpr unsigned kMapperId = 0xFFFF;
-// Input id a driver delivers with when it cannot tell its sources apart.
-constexpr unsigned kAnyInput = 0xFFFF;
 
 class Driver {
 public:

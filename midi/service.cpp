@@ -113,7 +113,7 @@ void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t ti
         uint16_t handle = slot.handle.load(std::memory_order_acquire);
         // Checked again now that a stop would wait for this delivery.
         if (handle && (startedSlots.load(std::memory_order_seq_cst) & (1u << index)) &&
-            (inputId == kAnyInput || slot.device == inputId)) {
+            slot.device == inputId) {
             uint32_t millis = uint32_t(timeMicros / 1000), start = slot.startMillis.load(std::memory_order_relaxed);
             slot.callback(handle, wMsg, slot.instance, message, millis > start ? millis - start : 0);
         }

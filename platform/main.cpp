@@ -75,19 +75,9 @@ std::string listedName(const std::pair<std::string, bool> &device) {
     return device.second ? device.first : device.first + " (absent)";
 }
 
-// The version, as the About box states it ("... Version 0.1 Beta").
-std::string version() {
-    if (const DLGTEMPLATE *about = platform::findDialogResource("AboutBox"))
-        for (int i = 0; i < about->count; ++i) {
-            std::string text = about->items[i].text ? about->items[i].text : "";
-            size_t at = text.find("Version ");
-            if (at != std::string::npos) {
-                std::string number = text.substr(at + 8);
-                return number.substr(0, number.find(' '));
-            }
-        }
-    return VANTREL_VERSION;
-}
+// The version, as the About box states it ("... Version 0.1 Beta"): the
+// project's, from the build.
+std::string version() { return VANTREL_VERSION; }
 
 std::string usage() {
     return "Usage: vantrel [-s NAME] [--headless]\n"

@@ -379,7 +379,7 @@ TEST_F(Desktop, EscapeAndTheTitleBarCloseCancelSplitMapButNotAbout) {
                 [] {
                     QWidget *about = topLevel("AboutBox");
                     ASSERT_NE(about, nullptr);
-                    EXPECT_EQ(item<QLabel>("AboutBox", 101)->text(), "MIDI Vantrel Version 0.1 Beta");
+                    EXPECT_EQ(item<QLabel>("AboutBox", 101)->text(), "MIDI Vantrel Version " VANTREL_VERSION " Beta");
                     EXPECT_FALSE(item<QLabel>("AboutBox", -1)->pixmap().isNull());
                     QTest::keyClick(item<QPushButton>("AboutBox", 1), Qt::Key_Escape);
                     about->close();
