@@ -99,15 +99,78 @@ window "Vantrel" >/dev/null || fail "no error box"
 end $pid
 echo "ok: $case"
 
-case="the icon follows a tray that comes after it and goes"
+case="the keyboard alone opens the icon's menu and About"
 settings "$output"
 launch "$vantrel" 2>"$work/stderr"
-window "MIDI Vantrel" >/dev/null || fail "no icon window without a tray"
-trayer --edge bottom >/dev/null 2>&1 & tray=$!; pids+=($tray)
-wait_for '[ -z "$(xdotool search --onlyvisible --name "^MIDI Vantrel\$" 2>/dev/null)" ]' \
-    || fail "the icon window stayed when a tray came"
-kill $tray; wait $tray 2>/dev/null
-window "MIDI Vantrel" >/dev/null || fail "no icon window after the tray went"
+for keys in Menu shift+F10 Return space; do
+    if icon=$(window "MIDI Vantrel"); then
+        xdotool windowactivate --sync "$icon" 2>/dev/null; xdotool windowfocus --sync "$icon" 2>/dev/null
+        sleep 0.3
+        xdotool key $keys
+        sleep 0.5
+        xdotool key b # A&bout...
+        if about=$(window "About Vantrel"); then
+            xdotool windowactivate --sync "$about" 2>/dev/null
+            xdotool key Return
+            wait_for '[ -z "$(xdotool search --onlyvisible --name "^About Vantrel\$" 2>/dev/null)" ]' || fail "$keys: About did not close"
+        else
+            fail "$keys did not open the menu (or b then About)"
+        fi
+    else
+        fail "no icon window"
+    fi
+done
+end $pid
+echo "ok: $case"
+
+case="a minimise request leaves the icon on screen, and Move moves it"
+settings "$output"
+launch "$vantrel" 2>"$work/stderr"
+if icon=$(window "MIDI Vantrel"); then
+    xdotool windowminimize "$icon"
+    sleep 1
+    xdotool search --onlyvisible --name "^MIDI Vantrel\$" >/dev/null 2>&1 || fail "minimised, the icon window is gone"
+    icon=$(window "MIDI Vantrel")
+    eval "$(xdotool getwindowgeometry --shell "$icon")"; before_x=$X before_y=$Y
+    xdotool mousemove --window "$icon" 40 20 click 1
+    sleep 0.5
+    xdotool key m # Move
+    sleep 0.3
+    xdotool mousemove_relative 120 80
+    sleep 0.3
+    xdotool click 1
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$icon")"
+    [ "$X" -ge $((before_x + 100)) ] && [ "$Y" -ge $((before_y + 60)) ] || fail "Move with the pointer: from $before_x,$before_y to $X,$Y"
+    moved_x=$X moved_y=$Y
+    xdotool mousemove --window "$icon" 40 20 click 1
+    sleep 0.5
+    xdotool key m Right Right Right Down Return
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$icon")"
+    [ "$X" -eq $((moved_x + 24)) ] && [ "$Y" -eq $((moved_y + 8)) ] || fail "Move with the arrow keys: from $moved_x,$moved_y to $X,$Y"
+else
+    fail "no icon window"
+fi
+end $pid
+echo "ok: $case"
+
+case="the icon follows a tray that comes after it and goes, and comes back where it was"
+settings "$output"
+launch "$vantrel" 2>"$work/stderr"
+icon=$(window "MIDI Vantrel") || fail "no icon window without a tray"
+xdotool windowmove "$icon" 300 200; sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$icon")"; before_x=$X before_y=$Y
+for round in 1 2; do
+    trayer --edge bottom >/dev/null 2>&1 & tray=$!; pids+=($tray)
+    wait_for '[ -z "$(xdotool search --onlyvisible --name "^MIDI Vantrel\$" 2>/dev/null)" ]' \
+        || fail "round $round: the icon window stayed when a tray came"
+    kill $tray; wait $tray 2>/dev/null
+    icon=$(window "MIDI Vantrel") || fail "round $round: no icon window after the tray went"
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$icon")"
+    [ "$X" = "$before_x" ] && [ "$Y" = "$before_y" ] || fail "round $round: back at $X,$Y, not $before_x,$before_y"
+done
 end $pid
 echo "ok: $case"
 

@@ -26,6 +26,9 @@ public:
     virtual void dialogClosed(HWND) {}
     // A control's text, list, selection or focus changed.
     virtual void controlChanged(HWND) {}
+    // The person chose Move from the window's system menu: the window
+    // follows the pointer or the arrow keys.
+    virtual void moveWindow(HWND) {}
 
     virtual int messageBox(HWND owner, const std::string &text, const std::string &caption, UINT type) = 0;
     virtual void beep() = 0;

@@ -196,6 +196,9 @@ LRESULT DefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
         case SC_MINIMIZE:
             ShowWindow(hWnd, SW_MINIMIZE);
             return 0;
+        case SC_MOVE:
+            frontEnd().moveWindow(hWnd);
+            return 0;
         default:
             return 0;
         }

@@ -80,7 +80,16 @@ public:
         icons_[window] = makeIcon(window, QSystemTrayIcon::isSystemTrayAvailable());
     }
 
-    void windowDestroyed(HWND window) override { icons_.erase(window); }
+    void windowDestroyed(HWND window) override {
+        icons_.erase(window);
+        places_.erase(window);
+    }
+
+    void moveWindow(HWND window) override {
+        auto it = icons_.find(window);
+        if (it != icons_.end())
+            it->second->startMove();
+    }
 
     void dialogOpened(HWND dialog) override {
         dialogs_[dialog] = std::make_unique<DialogWidget>(dialog);
@@ -135,17 +144,23 @@ private:
             QApplication::setWindowIcon(iconPixmap(w->icon));
     }
 
+    // An icon window that gives way to a tray comes back where it was.
     void followTray() {
         bool tray = QSystemTrayIcon::isSystemTrayAvailable();
         for (auto &[window, icon] : icons_)
-            if (icon->inTray() != tray)
-                icon = makeIcon(window, tray);
+            if (icon->inTray() != tray) {
+                if (std::optional<QPoint> place = icon->place())
+                    places_[window] = *place;
+                auto known = places_.find(window);
+                icon = makeIcon(window, tray, known == places_.end() ? std::nullopt : std::optional(known->second));
+            }
     }
 
     QApplication app_;
     Waker *waker_;
     QTimer *trayWatch_;
     std::map<HWND, std::unique_ptr<IconWidget>> icons_;
+    std::map<HWND, QPoint> places_; // where each icon window last was
     std::map<HWND, std::unique_ptr<DialogWidget>> dialogs_;
 };
 

@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPixmap>
+#include <QPoint>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "windows.h"
 
@@ -25,9 +27,15 @@ class IconWidget {
 public:
     virtual ~IconWidget() = default;
     virtual bool inTray() const = 0;
+    // Where an icon window is on the screen (a tray icon has no place).
+    virtual std::optional<QPoint> place() const { return std::nullopt; }
+    // The system menu's Move.
+    virtual void startMove() {}
 };
 
-std::unique_ptr<IconWidget> makeIcon(HWND window, bool inTray);
+// An icon window goes to `place` when one is given (where it was before a
+// tray took it).
+std::unique_ptr<IconWidget> makeIcon(HWND window, bool inTray, std::optional<QPoint> place = std::nullopt);
 
 class DialogWidget : public QDialog {
 public:
