@@ -29,6 +29,21 @@ jack_session() {
     trap 'exit 1' INT TERM
 }
 
+# example_rig VANTREL: a private jackd ($jackd_pid), JACK's example sequencer
+# as the keyboard (keys:out, playing note 48) and its MIDI dump as the
+# synthesizer (synth:input, dumping into $work/dump); sets $input and $output
+# to their device numbers. Ends the script if they do not come up.
+example_rig() {
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & jackd_pid=$!; pids+=($jackd_pid)
+    wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
+    jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
+    jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+    rig_program=$1 # (wait_for's condition is evaluated inside wait_for, where $1 is its own)
+    wait_for '[ -n "$(device_number "$rig_program" InputDevice keys:out)" ] && [ -n "$(device_number "$rig_program" OutputDevice synth:input)" ]' \
+        || { echo "the example clients did not come up"; exit 1; }
+    input=$(device_number "$rig_program" InputDevice keys:out) output=$(device_number "$rig_program" OutputDevice synth:input)
+}
+
 # launch COMMAND...: runs it in the background as $pid, one of the session's
 # processes, without the script's traps (a signal that comes before the
 # exec must not run them).

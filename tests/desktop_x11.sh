@@ -13,13 +13,7 @@ jack_session desktop
 failures=0
 fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | grep -v 'Add split' | head -10; failures=$((failures + 1)); }
 
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
-wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
-jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
-jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
-wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
-    || { echo "the example clients did not come up"; exit 1; }
-input=$(device_number "$vantrel" InputDevice keys:out) output=$(device_number "$vantrel" OutputDevice synth:input)
+example_rig "$vantrel"
 settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' "$input" "$1" >"$XDG_CONFIG_HOME/vantrel.ini"; }
 
 start_display() {
