@@ -61,7 +61,7 @@ start() {
         "$@" "$build/vantrel" --headless 2>/dev/null & pid=$!
         subject_in=Vantrel:midi_in subject_out=Vantrel:midi_out thread=vantrel-jack
     else
-        "$@" "$build/bench/minimal_split" minimal 60 2 2>/dev/null & pid=$!
+        "$@" "$build/bench/minimal_split" minimal 60 2 ${minimal_mode:-} 2>/dev/null & pid=$!
         subject_in=minimal:midi_in subject_out=minimal:midi_out thread=minimal-jack
     fi
     pids+=($pid)
@@ -71,24 +71,26 @@ stop() { kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 
 declare -A figure
 
-# Instructions under callgrind, only inside the process callback.
-count_instructions() { # subject, callback pattern
+# Instructions under callgrind, only inside the process callback, with
+# PER_CYCLE messages in each busy cycle; the figures are named KEY.
+count_instructions() { # subject, callback pattern, per cycle, key
     start "$1" valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$2" \
-        "--callgrind-out-file=$work/cg.$1.%p"
+        "--callgrind-out-file=$work/cg.$4.%p"
     local out
-    out=$("$build/bench/jack_load" "$subject_in" "$subject_out" instructions 100 400 "$pid")
+    out=$("$build/bench/jack_load" "$subject_in" "$subject_out" instructions "$3" 400 "$pid")
     local idle_cycles busy_cycles sent idle busy
     idle_cycles=$(sed -n 's/^idle cycles //p' <<<"$out")
     read -r busy_cycles sent < <(sed -n 's/^busy cycles \([0-9.]*\) messages \([0-9]*\).*/\1 \2/p' <<<"$out")
-    idle=$(sed -n 's/^summary: //p' "$work/cg.$1.$pid.1")
-    busy=$(sed -n 's/^summary: //p' "$work/cg.$1.$pid.2")
+    idle=$(sed -n 's/^summary: //p' "$work/cg.$4.$pid.1")
+    busy=$(sed -n 's/^summary: //p' "$work/cg.$4.$pid.2")
     stop
     if [ -z "$idle" ] || [ -z "$busy" ] || [ -z "$sent" ] || [ "$sent" = 0 ]; then
-        echo "callgrind run of $1 gave no figures: $out"
+        echo "callgrind run of $4 gave no figures: $out"
         return
     fi
-    figure[$1.idle]=$(awk -v i="$idle" -v c="$idle_cycles" 'BEGIN { printf "%.0f", i / c }')
-    figure[$1.message]=$(awk -v b="$busy" -v c="$busy_cycles" -v i="${figure[$1.idle]}" -v m="$sent" \
+    figure[$4.idle]=$(awk -v i="$idle" -v c="$idle_cycles" 'BEGIN { printf "%.0f", i / c }')
+    # Everything a busy cycle costs beyond an idle one, by message.
+    figure[$4.message]=$(awk -v b="$busy" -v c="$busy_cycles" -v i="${figure[$4.idle]}" -v m="$sent" \
         'BEGIN { printf "%.0f", (b - c * i) / m }')
 }
 
@@ -178,8 +180,11 @@ footprint() { # subject
 parts=${PARTS:-instructions lossless trip footprint}
 if [[ " $parts " == *" instructions "* ]]; then
     start_server 1024
-    count_instructions vantrel '*JackDriver::processThunk*'
-    count_instructions minimal '*minimalProcess*'
+    for per in 5 100; do
+        count_instructions vantrel '*JackDriver::processThunk*' $per vantrel.$per
+        count_instructions minimal '*minimalProcess*' $per minimal.$per
+        minimal_mode=write count_instructions minimal '*minimalProcess*' $per write.$per
+    done
 fi
 start_server 256
 if [[ " $parts " == *" lossless "* ]]; then
@@ -204,8 +209,11 @@ row() { # label, Vantrel's figure, the minimal client's
 }
 echo "== Vantrel beside a minimal same-cycle client (jackd, dummy backend, 48 kHz)"
 row "" Vantrel minimal ratio
-row "instructions per message (callgrind, process thread)" "${figure[vantrel.message]:-?}" "${figure[minimal.message]:-?}"
-row "instructions per idle cycle" "${figure[vantrel.idle]:-?}" "${figure[minimal.idle]:-?}"
+for per in 5 100; do
+    row "instructions per message, $per a cycle (callgrind)" "${figure[vantrel.$per.message]:-?}" "${figure[minimal.$per.message]:-?}"
+    row "  against a client that writes each (jack_midi_event_write)" "${figure[vantrel.$per.message]:-?}" "${figure[write.$per.message]:-?}"
+done
+row "instructions per idle cycle" "${figure[vantrel.5.idle]:-?}" "${figure[minimal.5.idle]:-?}"
 row "events per cycle passed, none lost (JACK: ${figure[limit]:-?})" "${figure[vantrel.lossless]:-?}" "${figure[minimal.lossless]:-?}"
 for rate in 0 1000 10000 100000; do
     row "CPU ns per cycle at $rate messages/s (${figure[per.$rate]:-?}/cycle)" \

@@ -4,7 +4,10 @@
 // benchmarks to measure Vantrel against: every event from midi_in leaves on
 // midi_out in the same cycle at the same frame, and note messages below
 // channel 1's split point move to the channel below.
-// Usage: minimal_split NAME SPLIT_POINT CHANNEL_BELOW (channel 1-16)
+// It reserves each event in the output buffer and copies into it, or with
+// "write" builds each in a buffer of its own and writes it with
+// jack_midi_event_write, as many clients do.
+// Usage: minimal_split NAME SPLIT_POINT CHANNEL_BELOW [write] (channel 1-16)
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <pthread.h>
@@ -18,6 +21,14 @@
 static jack_port_t *in, *out;
 static unsigned char splitPoint[16], channelBelow[16];
 static volatile sig_atomic_t running = 1;
+static bool writes = false;
+
+// The split applied to one event's bytes.
+static void split(jack_midi_data_t *bytes, size_t size) {
+    unsigned type = bytes[0] & 0xF0, channel = bytes[0] & 0x0F;
+    if (type >= 0x80 && type <= 0xA0 && size > 1 && bytes[1] < splitPoint[channel])
+        bytes[0] = jack_midi_data_t(type | channelBelow[channel]);
+}
 
 static int minimalProcess(jack_nframes_t frames, void *) {
     void *inBuffer = jack_port_get_buffer(in, frames);
@@ -29,13 +40,20 @@ static int minimalProcess(jack_nframes_t frames, void *) {
         if (jack_midi_event_get(&event, inBuffer, i) != 0 || event.size == 0 || event.buffer[0] == 0xF0 ||
             event.buffer[0] == 0xF7)
             continue;
+        if (writes) {
+            jack_midi_data_t bytes[3];
+            if (event.size > sizeof bytes)
+                continue;
+            memcpy(bytes, event.buffer, event.size);
+            split(bytes, event.size);
+            jack_midi_event_write(outBuffer, event.time, bytes, event.size);
+            continue;
+        }
         jack_midi_data_t *copy = jack_midi_event_reserve(outBuffer, event.time, event.size);
         if (!copy)
             continue;
         memcpy(copy, event.buffer, event.size);
-        unsigned type = copy[0] & 0xF0, channel = copy[0] & 0x0F;
-        if (type >= 0x80 && type <= 0xA0 && event.size > 1 && copy[1] < splitPoint[channel])
-            copy[0] = jack_midi_data_t(type | channelBelow[channel]);
+        split(copy, event.size);
     }
     return 0;
 }
@@ -43,8 +61,9 @@ static int minimalProcess(jack_nframes_t frames, void *) {
 static void nameThread(void *) { pthread_setname_np(pthread_self(), "minimal-jack"); }
 
 int main(int argc, char **argv) {
-    if (argc != 4)
+    if (argc != 4 && !(argc == 5 && strcmp(argv[4], "write") == 0))
         return 2;
+    writes = argc == 5;
     for (int c = 0; c < 16; ++c) {
         splitPoint[c] = (unsigned char)atoi(argv[2]);
         channelBelow[c] = (unsigned char)((atoi(argv[3]) - 1) & 15);

@@ -127,7 +127,11 @@ private:
         return MMSYSERR_NOERROR;
     }
 
-    // Kept out of the way of the real-time path's own.
+    // Kept out of the way of the real-time path's own. The program itself
+    // sends only from its input callback; the service's midiOutShortMsg may
+    // be called from any thread all the same, and such a send must not write
+    // into a buffer the process thread owns: it waits here for the next
+    // cycle (one pop a cycle when nothing waits).
     [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) {
         if (!alive())
             return MIDIERR_SERVERGONE;
@@ -155,7 +159,8 @@ private:
         inName_ = jack_port_name(in);
         outName_ = jack_port_name(out);
         ownPrefix_ = std::string(jack_get_client_name(client)) + ":";
-        sampleRate_ = jack_get_sample_rate(client);
+        rate_.store(jack_get_sample_rate(client), std::memory_order_relaxed);
+        clock_ = Clock{};
         jack_set_thread_init_callback(client, &JackDriver::threadStarts, this);
         jack_set_sample_rate_callback(client, &JackDriver::sampleRateThunk, this);
         jack_set_process_callback(client, &JackDriver::processThunk, this);
@@ -214,8 +219,9 @@ private:
 
     static void threadStarts(void *) { pthread_setname_np(pthread_self(), "vantrel-jack"); }
 
+    // The process thread works its clock out anew at its next cycle.
     static int sampleRateThunk(jack_nframes_t rate, void *self) {
-        static_cast<JackDriver *>(self)->sampleRate_.store(rate, std::memory_order_relaxed);
+        static_cast<JackDriver *>(self)->rate_.store(rate, std::memory_order_relaxed);
         return 0;
     }
 
@@ -275,10 +281,13 @@ private:
             return 0;
         Delivery started[HandleTable<InputSlot, 0>::kSlots];
         if (unsigned n = beginCycle(started)) {
-            // Time stamps: the cycle's start on JACK's clock, read once, and
-            // each event's offset in the cycle.
-            uint32_t cycleMillis = uint32_t(jack_frames_to_time(client_, jack_last_frame_time(client_)) / 1000);
-            uint32_t millisPerFrame16 = uint32_t((uint64_t(1000) << 16) / sampleRate_.load(std::memory_order_relaxed));
+            // Time stamps: the cycle's start, as frames since the clock's
+            // anchor, and each event's offset in the cycle.
+            jack_nframes_t frame = jack_last_frame_time(client_);
+            if (frame - clock_.frame >= clock_.rate || clock_.rate != rate_.load(std::memory_order_relaxed))
+                anchorClock(frame);
+            uint32_t millisPerFrame16 = clock_.millisPerFrame16;
+            uint32_t cycleMillis = clock_.millis + (((frame - clock_.frame) * millisPerFrame16 + clock_.fraction16) >> 16);
             cycle_.out = out;
             deliveringCycle = true;
             for (uint32_t i = 0; i < count; ++i) {
@@ -310,7 +319,29 @@ private:
     Cycle cycle_;
     std::atomic<uint64_t> cycles_{0}; // written by the process thread alone
     std::atomic<bool> everJoined_{false};
-    std::atomic<jack_nframes_t> sampleRate_{48000};
+    // Off the common path: an anchor on JACK's clock at `frame`, and what a
+    // frame is worth at the rate now.
+    [[gnu::noinline]] void anchorClock(jack_nframes_t frame) {
+        clock_.rate = std::max<jack_nframes_t>(rate_.load(std::memory_order_relaxed), 1);
+        clock_.millisPerFrame16 = uint32_t((uint64_t(1000) << 16) / clock_.rate);
+        uint64_t micros = jack_frames_to_time(client_, frame);
+        clock_.millis = uint32_t(micros / 1000);
+        clock_.fraction16 = uint32_t(micros % 1000 * 65536 / 1000);
+        clock_.frame = frame;
+    }
+
+    // The process thread's own clock (also reset while the client is not
+    // active): milliseconds on JACK's clock at an anchor frame, taken again
+    // once a second's frames have passed, so the sound card's clock never
+    // drifts far from JACK's.
+    struct Clock {
+        uint32_t millis = 0, fraction16 = 0; // JACK's time at `frame`: milliseconds, and the rest << 16
+        jack_nframes_t frame = 0;
+        jack_nframes_t rate = 0;             // 0: not anchored yet
+        uint32_t millisPerFrame16 = 0;       // milliseconds per frame << 16
+    };
+    Clock clock_;
+    std::atomic<jack_nframes_t> rate_{48000}; // the server's rate, as its notice tells
     SendQueue<4096> queue_;
 
     // Set while joining, under the follower's lock; the process thread and

@@ -70,6 +70,7 @@ struct Seen {
 };
 std::mutex seenMutex;
 std::vector<Seen> seen;
+std::vector<DWORD> stamps; // the time stamps of what `seen` holds
 
 void CALLBACK recordAndPass(HMIDIIN h, WORD wMsg, DWORD instance, DWORD p1, DWORD p2) {
     if (wMsg == MIM_DATA || wMsg == MIM_ERROR) {
@@ -78,6 +79,7 @@ void CALLBACK recordAndPass(HMIDIIN h, WORD wMsg, DWORD instance, DWORD p1, DWOR
         if (instance == 1) {
             std::lock_guard lock(seenMutex);
             seen.push_back({wMsg, p1});
+            stamps.push_back(p2);
         }
     }
     midiInputHandler(h, wMsg, instance, p1, p2);
@@ -125,6 +127,32 @@ protected:
     HMIDIIN in = 0;
     HMIDIOUT out = 0;
 };
+
+// The callback's time stamp counts milliseconds from midiInStart on the
+// server's clock.
+TEST_F(Jack, TimeStampsCountMillisecondsFromTheStart) {
+    JackPeer peer("vt_stamps");
+    {
+        std::lock_guard lock(seenMutex);
+        seen.clear();
+        stamps.clear();
+    }
+    auto before = std::chrono::steady_clock::now();
+    openThrough(peer.port("out"), peer.port("in"), 1);
+    auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    peer.send({{0, {0x90, 60, 100}}});
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(seenMutex);
+        return !stamps.empty();
+    }, 3000));
+    auto arrived = std::chrono::steady_clock::now();
+    auto ms = [](auto d) { return long(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
+    std::lock_guard lock(seenMutex);
+    EXPECT_GE(long(stamps[0]) + 2, ms(arrived - started) - 30) << "the note came " << ms(arrived - started) << " ms after the start";
+    EXPECT_LE(long(stamps[0]), ms(arrived - before) + 2);
+    EXPECT_GE(long(stamps[0]), 690);
+}
 
 TEST_F(Jack, DevicesAreTheOtherClientsPortsAndOpeningConnectsThem) {
     JackPeer peer("vt_peer");
