@@ -92,6 +92,17 @@ box
 started || fail "a later start did not join the graph"
 notes_pass || fail "a later start passes no notes"
 end $pid
+# The same display: how long it holds up the start, and a SIGTERM.
+start=$(date +%s%N)
+DISPLAY=$display "$vantrel" 2>"$work/stderr" & pid=$!; pids+=($pid)
+started || fail "it never went headless"
+went=$(( ($(date +%s%N) - start) / 1000000 ))
+end $pid
+DISPLAY=$display "$vantrel" 2>"$work/stderr" & pid=$!; pids+=($pid)
+sleep 0.3
+start=$(date +%s%N)
+end $pid
+echo "    a display that never answers: headless after $went ms; a SIGTERM while it is tried ends the box in $(( ($(date +%s%N) - start) / 1000000 )) ms"
 kill -CONT $xvfb; kill $xvfb; wait $xvfb 2>/dev/null
 echo "ok: $case"
 

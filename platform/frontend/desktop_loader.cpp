@@ -22,7 +22,8 @@ namespace platform {
 namespace {
 
 constexpr const char *kModuleName = "vantrel-desktop.so";
-constexpr int kProbeSeconds = 10;
+// How long a display may take to answer before the box goes headless.
+constexpr int kProbeMillis = 2000;
 
 std::string environment(const char *name) {
     const char *value = getenv(name);
@@ -59,8 +60,18 @@ std::string findModule() {
     return access(module.c_str(), R_OK) == 0 ? module : "";
 }
 
+// Whether a signal that closes the program waits for it (main() blocks them
+// until its signal thread takes them): the probe then gives up at once, and
+// the signal is left for that thread.
+bool closingSignalWaits() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return false;
+    return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGHUP) == 1;
+}
+
 bool waitBounded(pid_t child, int &status) {
-    for (int waited = 0; waited < kProbeSeconds * 100; ++waited) {
+    for (int waited = 0; waited < kProbeMillis / 10 && !closingSignalWaits(); ++waited) {
         pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child)
             return true;
