@@ -21,7 +21,7 @@
 
 #include "frontend/desktop.h"
 #include "frontend/desktop/dialog_units.h"
-#include "frontend/frontend.h"
+#include "user/front_end.h"
 #include "user/person.h"
 #include "user/windows_internal.h"
 #include "program.h"

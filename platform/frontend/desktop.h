@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "frontend.h"
+#include "user/front_end.h"
 
 namespace platform {
 

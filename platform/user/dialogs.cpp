@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frontend/frontend.h"
+#include "front_end.h"
 #include "window_model.h"
 #include "windows_internal.h"
 

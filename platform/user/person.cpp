@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright (C) 2026 The Vantrel developers
 // A person's actions become the messages a program would receive for them.
-#include "frontend/frontend.h"
+#include "front_end.h"
 #include "person.h"
 #include "window_model.h"
 

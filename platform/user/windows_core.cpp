@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "frontend/frontend.h"
+#include "front_end.h"
 #include "window_model.h"
 #include "windows_internal.h"
 

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "capture.h"
-#include "frontend/frontend.h"
+#include "user/front_end.h"
 #include "user/person.h"
 #include "virtual_midi.h"
 

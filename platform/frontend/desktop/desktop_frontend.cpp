@@ -22,7 +22,7 @@
 
 #include "frontend/desktop.h"
 #include "desktop_widgets.h"
-#include "frontend/frontend.h"
+#include "user/front_end.h"
 #include "user/person.h"
 #include "user/window_model.h"
 

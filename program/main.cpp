@@ -21,7 +21,7 @@
 
 #include "driver.h"
 #include "frontend/desktop.h"
-#include "frontend/frontend.h"
+#include "user/front_end.h"
 #include "kernel/instance_lock.h"
 #include "kernel/profile_file.h"
 #include "user/window_model.h"

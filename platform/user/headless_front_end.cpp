@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "frontend.h"
+#include "front_end.h"
 
 namespace platform {
 namespace {

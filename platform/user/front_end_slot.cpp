@@ -7,8 +7,8 @@
 
 #include <atomic>
 
-#include "frontend.h"
-#include "user/window_model.h"
+#include "front_end.h"
+#include "window_model.h"
 
 namespace platform {
 namespace {
