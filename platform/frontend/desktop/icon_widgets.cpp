@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
+// The program's icon on the desktop: a window of its own, or a tray icon,
+// each with the system menu.
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <optional>
+
+#include "desktop_widgets.h"
+#include "user/person.h"
+#include "user/window_model.h"
+
+namespace platform {
+namespace {
+
+QString qtext(const std::string &text) { return QString::fromStdString(text); }
+
+// While an icon is an icon, it cannot be sized or minimised further.
+bool greyedForIcon(HWND owner, uintptr_t id) { return IsIconic(owner) && (id == SC_SIZE || id == SC_MINIMIZE); }
+
+// The small window an icon is where the desktop has no tray: the icon with
+// the caption beneath; a click, or the Menu key, Shift+F10, Return or Space
+// while it has the focus, opens the system menu. It stays an icon: the
+// window manager is told it cannot be minimised, and a minimise that comes
+// anyway is undone. Move lets the pointer or the arrow keys carry it.
+class IconWindow final : public QWidget, public IconWidget {
+public:
+    IconWindow(HWND window, std::optional<QPoint> place) : window_(window), menu_(new QMenu(this)) {
+        Window *w = findWindow(window);
+        caption_ = qtext(w->text);
+        pixmap_ = iconPixmap(w->icon);
+        setObjectName("icon");
+        setWindowTitle(caption_);
+        setWindowIcon(pixmap_);
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(std::max(96, fontMetrics().horizontalAdvance(caption_) + 16), 32 + 16 + fontMetrics().height());
+        menu_->setObjectName("systemMenu");
+        QObject::connect(menu_, &QMenu::aboutToShow, [this] { rebuild(); });
+        rebuild();
+        if (place)
+            move(*place);
+        show();
+    }
+
+    bool inTray() const override { return false; }
+    std::optional<QPoint> place() const override { return pos(); }
+
+    // The program's Move: the icon follows the pointer until a click, or
+    // the arrow keys until Return; Escape puts it back.
+    void startMove() override {
+        moving_ = true;
+        moveStart_ = pos();
+        grabOffset_ = QCursor::pos() - pos();
+        setMouseTracking(true);
+        // Once the menu that chose Move has let go of the pointer.
+        QTimer::singleShot(50, this, [this] {
+            if (!moving_)
+                return;
+            grabMouse(Qt::SizeAllCursor);
+            grabKeyboard();
+        });
+    }
+
+private:
+    void rebuild() { fillMenu(menu_, GetSystemMenu(window_, FALSE), window_); }
+
+    void openMenu() { menu_->popup(mapToGlobal(QPoint(width() / 2, height() / 2))); }
+
+    void endMove(bool keep) {
+        if (!keep)
+            move(moveStart_);
+        moving_ = false;
+        setMouseTracking(false);
+        releaseMouse();
+        releaseKeyboard();
+    }
+
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.drawPixmap((width() - 32) / 2, 6, pixmap_);
+        painter.drawText(QRect(0, 42, width(), fontMetrics().height()), Qt::AlignHCenter, caption_);
+    }
+    void mousePressEvent(QMouseEvent *event) override {
+        if (moving_)
+            endMove(true);
+        else
+            menu_->popup(event->globalPosition().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent *event) override {
+        if (moving_)
+            move(event->globalPosition().toPoint() - grabOffset_);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *) override {
+        menu_->hide();
+        person::doubleClickIcon(window_);
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        int key = event->key();
+        Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (moving_) {
+            int step = modifiers & Qt::ControlModifier ? 1 : 8;
+            switch (key) {
+            case Qt::Key_Left: move(pos() + QPoint(-step, 0)); break;
+            case Qt::Key_Right: move(pos() + QPoint(step, 0)); break;
+            case Qt::Key_Up: move(pos() + QPoint(0, -step)); break;
+            case Qt::Key_Down: move(pos() + QPoint(0, step)); break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter: endMove(true); break;
+            case Qt::Key_Escape: endMove(false); break;
+            default: break;
+            }
+            return;
+        }
+        bool opens = key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier) ||
+                     ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && modifiers == Qt::NoModifier) ||
+                     (key == Qt::Key_Space && modifiers == Qt::AltModifier);
+        if (opens)
+            openMenu();
+        else
+            QWidget::keyPressEvent(event);
+    }
+    void changeEvent(QEvent *event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+            QTimer::singleShot(0, this, [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                show();
+            });
+    }
+    void closeEvent(QCloseEvent *event) override {
+        event->ignore(); // closing is the program's business: it gets Close
+        person::chooseSystemMenuItem(window_, SC_CLOSE);
+    }
+
+    HWND window_;
+    QMenu *menu_;
+    QString caption_;
+    QPixmap pixmap_;
+    bool moving_ = false;
+    QPoint moveStart_, grabOffset_;
+};
+
+class TrayIcon final : public IconWidget {
+public:
+    explicit TrayIcon(HWND window) : window_(window) {
+        Window *w = findWindow(window);
+        menu_.setObjectName("systemMenu");
+        QObject::connect(&menu_, &QMenu::aboutToShow, [this] { fillMenu(&menu_, GetSystemMenu(window_, FALSE), window_); });
+        fillMenu(&menu_, GetSystemMenu(window_, FALSE), window_);
+        tray_.setIcon(iconPixmap(w->icon));
+        tray_.setToolTip(qtext(w->text));
+        tray_.setContextMenu(&menu_);
+        QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick)
+                person::doubleClickIcon(window_);
+            else if (reason == QSystemTrayIcon::Trigger)
+                menu_.popup(QCursor::pos());
+        });
+        tray_.show();
+    }
+
+    bool inTray() const override { return true; }
+
+private:
+    HWND window_;
+    QMenu menu_;
+    QSystemTrayIcon tray_;
+};
+
+} // namespace
+
+QPixmap iconPixmap(HICON icon) {
+    const char *const *image = iconImage(icon);
+    return image ? QPixmap(image) : QPixmap();
+}
+
+void fillMenu(QMenu *menu, HMENU source, HWND owner) {
+    menu->clear();
+    Menu *model = findMenu(source);
+    if (!model)
+        return;
+    for (const MenuItem &item : model->items) {
+        if (item.flags & MF_SEPARATOR) {
+            menu->addSeparator();
+        } else if (item.flags & MF_POPUP) {
+            QMenu *sub = menu->addMenu(qtext(item.text));
+            fillMenu(sub, item.popup, owner);
+        } else {
+            QAction *action = menu->addAction(qtext(item.text));
+            uintptr_t id = item.id;
+            action->setEnabled(!(item.flags & MF_GRAYED) && !greyedForIcon(owner, id));
+            QObject::connect(action, &QAction::triggered, [owner, id] { person::chooseSystemMenuItem(owner, UINT(id)); });
+        }
+    }
+}
+
+std::unique_ptr<IconWidget> makeIcon(HWND window, bool inTray, std::optional<QPoint> place) {
+    if (inTray)
+        return std::make_unique<TrayIcon>(window);
+    return std::make_unique<IconWindow>(window, place);
+}
+
+} // namespace platform
