@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Copyright (C) 2026 The Vantrel developers
 # Sets Vantrel up and runs it. On the JACK server that answers (jackd, or
-# PipeWire's JACK) it runs with your own settings. Where none answers, it
+# PipeWire through pw-jack) it runs with your own settings. Where none answers, it
 # starts a private demonstration: a JACK server with the dummy backend, JACK's
 # example sequencer as the keyboard and its MIDI dump as the synthesizer, and
 # settings of its own (never yours) that split channel 1 at note 50 to
@@ -16,6 +16,18 @@ if JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1; then
     echo "Vantrel runs on your JACK server; its menu is on the icon. Ctrl-C ends it."
     echo "$trace_note"
     exec build/vantrel "$@"
+fi
+# A PipeWire desktop serves JACK clients through pw-jack (Debian's
+# pipewire-jack); plain libjack does not reach it.
+if command -v pw-jack >/dev/null && timeout 5 pw-jack jack_lsp >/dev/null 2>&1; then
+    echo "Vantrel runs on PipeWire (through pw-jack); its menu is on the icon. Ctrl-C ends it."
+    echo "$trace_note"
+    exec pw-jack build/vantrel "$@"
+fi
+if command -v pipewire >/dev/null && [ -S "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/pipewire-0" ]; then
+    echo "PipeWire runs here, but without its JACK support Vantrel cannot reach it:"
+    echo "install pipewire-jack (apt-get install pipewire-jack) and run this again."
+    echo "Meanwhile, a private demonstration on a JACK server of its own:"
 fi
 
 . scripts/jack_session.sh
