@@ -51,7 +51,7 @@ class DesktopFrontEnd final : public FrontEnd {
 public:
     DesktopFrontEnd(int &argc, char **argv) : app_(argc, argv) {
         QApplication::setApplicationName("Vantrel");
-        QApplication::setDesktopFileName("vantrel");
+        QApplication::setDesktopFileName("org.vantrel.vantrel"); // its desktop entry
         QApplication::setQuitOnLastWindowClosed(false);
         QFont::insertSubstitution("MS Sans Serif", QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
         waker_ = new Waker(&app_);
