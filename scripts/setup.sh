@@ -12,7 +12,7 @@ desktop=ON
 if [ "${1:-run}" = stage ]; then
     desktop=OFF
 else
-    packages+=(qt6-base-dev fonts-dejavu-core)
+    packages+=(qt6-base-dev qt6-svg-dev fonts-dejavu-core)
 fi
 if [ "${1:-run}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-14-dev xvfb xauth xdotool openbox trayer valgrind systemd file pipewire pipewire-jack pipewire-bin appstream man-db)

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -344,6 +346,29 @@ TEST_F(Desktop, EveryWindowCarriesTheIconAndTheErrorBoxAWarning) {
     EXPECT_TRUE(warning);
     EXPECT_TRUE(boxIcon);
     EXPECT_TRUE(dialogIcon);
+}
+
+// Every size a desktop asks for is drawn, not blown up from the 32-pixel
+// image: on a screen at twice the density, in a large panel, at 16 pixels.
+TEST_F(Desktop, TheIconIsDrawnAtEverySizeAsked) {
+    ini = freshSettings("");
+    QList<QSize> sizes;
+    bool finer = false;
+    QSize large;
+    runDesktop({[&] {
+        QIcon icon = topLevel("icon")->windowIcon();
+        sizes = icon.availableSizes();
+        QImage image = icon.pixmap(QSize(32, 32), 2.0).toImage();
+        large = image.size();
+        // Blown up from 32 pixels, every pixel would be one of a 2 x 2 block.
+        for (int y = 0; y + 1 < image.height() && !finer; y += 2)
+            for (int x = 0; x + 1 < image.width() && !finer; x += 2)
+                finer = image.pixel(x, y) != image.pixel(x + 1, y) || image.pixel(x, y) != image.pixel(x, y + 1);
+    }});
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    EXPECT_EQ(large, QSize(64, 64));
+    EXPECT_TRUE(finer) << "the 64-pixel icon is the 32-pixel one blown up";
 }
 
 TEST_F(Desktop, ACloseAskedForWhileABoxIsUpAnswersTheBox) {

@@ -141,7 +141,7 @@ private:
     void takeIconOf(HWND window) {
         Window *w = findWindow(window);
         if (w && w->icon && QApplication::windowIcon().isNull())
-            QApplication::setWindowIcon(iconPixmap(w->icon));
+            QApplication::setWindowIcon(iconOf(w->icon));
     }
 
     // An icon window that gives way to a tray comes back where it was.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QPoint>
@@ -18,6 +19,8 @@
 namespace platform {
 
 QPixmap iconPixmap(HICON icon);
+// The icon at every size a desktop asks for.
+QIcon iconOf(HICON icon);
 
 // A menu of the windowing layer as a Qt menu; choosing an item chooses it
 // from `owner`'s system menu.

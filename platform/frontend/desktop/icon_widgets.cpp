@@ -6,12 +6,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <optional>
 
 #include "desktop_widgets.h"
+#include "vantrel_svg.h"
 #include "user/person.h"
 #include "user/window_model.h"
 
@@ -33,10 +35,10 @@ public:
     IconWindow(HWND window, std::optional<QPoint> place) : window_(window), menu_(new QMenu(this)) {
         Window *w = findWindow(window);
         caption_ = qtext(w->text);
-        pixmap_ = iconPixmap(w->icon);
+        icon_ = iconOf(w->icon);
         setObjectName("icon");
         setWindowTitle(caption_);
-        setWindowIcon(pixmap_);
+        setWindowIcon(icon_);
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
         setFocusPolicy(Qt::StrongFocus);
@@ -84,7 +86,8 @@ private:
 
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
-        painter.drawPixmap((width() - 32) / 2, 6, pixmap_);
+        // 32 points, at the screen's own density.
+        painter.drawPixmap(QRect((width() - 32) / 2, 6, 32, 32), icon_.pixmap(QSize(32, 32), devicePixelRatioF()));
         painter.drawText(QRect(0, 42, width(), fontMetrics().height()), Qt::AlignHCenter, caption_);
     }
     void mousePressEvent(QMouseEvent *event) override {
@@ -142,7 +145,7 @@ private:
     HWND window_;
     QMenu *menu_;
     QString caption_;
-    QPixmap pixmap_;
+    QIcon icon_;
     bool moving_ = false;
     QPoint moveStart_, grabOffset_;
 };
@@ -154,7 +157,7 @@ public:
         menu_.setObjectName("systemMenu");
         QObject::connect(&menu_, &QMenu::aboutToShow, [this] { fillMenu(&menu_, GetSystemMenu(window_, FALSE), window_); });
         fillMenu(&menu_, GetSystemMenu(window_, FALSE), window_);
-        tray_.setIcon(iconPixmap(w->icon));
+        tray_.setIcon(iconOf(w->icon)); // the tray takes the size its panel wants
         tray_.setToolTip(qtext(w->text));
         tray_.setContextMenu(&menu_);
         QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -175,6 +178,25 @@ private:
 };
 
 } // namespace
+
+QIcon iconOf(HICON icon) {
+    QIcon sizes;
+    QPixmap drawn = iconPixmap(icon);
+    if (drawn.isNull())
+        return sizes;
+    // The icon as drawn, at its own size; every other size from the
+    // scalable icon, so a scaled screen or a large panel shows it sharp.
+    sizes.addPixmap(drawn);
+    QSvgRenderer scalable{QByteArray(kVantrelSvg)};
+    for (int size : {16, 22, 24, 48, 64, 96, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        scalable.render(&painter);
+        sizes.addPixmap(pixmap);
+    }
+    return sizes;
+}
 
 QPixmap iconPixmap(HICON icon) {
     const char *const *image = iconImage(icon);
