@@ -30,11 +30,14 @@ layer_of() { # folder of a source or header, relative to the tree
     *) echo 9 ;;
     esac
 }
-# The folder a quoted include of FILE names: a path below platform/ or a
-# name found beside FILE, in midi/, in res/ or in platform/ itself.
+# The folder a quoted include of FILE names: a path below platform/ (or
+# generated/, made from res/ at build time) or a name found beside FILE, in
+# midi/, in res/ or in platform/ itself; "?" for one found nowhere, which
+# counts as above everything.
 folder_of() { # includer's folder, included name
     local dir=$1 name=$2 place
     case "$name" in
+    generated/*) echo res; return ;; # made from res/ at build time
     */*) [ -e "platform/$name" ] && { dirname "platform/$name"; return; } ;;
     esac
     for place in "$dir" midi res platform lib app; do

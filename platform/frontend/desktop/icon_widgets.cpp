@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "desktop_widgets.h"
-#include "vantrel_svg.h"
+#include "generated/vantrel_svg.h" // made from res/vantrel.svg at build time
 #include "user/person.h"
 #include "user/window_model.h"
 
