@@ -106,39 +106,30 @@ echo "    a display that never answers: headless after $went ms; a SIGTERM while
 kill -CONT $xvfb; kill $xvfb; wait $xvfb 2>/dev/null
 echo "ok: $case"
 
-case="a full file system under the settings"
-fresh_settings
-full="$work/full"; mkdir -p "$full"
-mount -t tmpfs -o size=64k tmpfs "$full"
-cp "$XDG_CONFIG_HOME"/* "$full/"
-sed -i '/synth:input/d' "$full/vantrel-devices.ini" # so the box has a port to write down
-before=$(cat "$full/vantrel-devices.ini")
-head -c 1M /dev/zero >"$full/filler" 2>/dev/null
-XDG_CONFIG_HOME="$full" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
-started || fail "it did not start"
-wait_for 'grep -q "No space left on device" "$work/stderr"' || fail "it did not say the disk is full"
-[ "$(grep -c "vantrel-devices.ini" "$work/stderr")" = 1 ] || fail "it did not say it exactly once"
-end $pid
-[ "$(cat "$full/vantrel-devices.ini")" = "$before" ] || fail "the device table changed"
-umount "$full"
-echo "ok: $case"
-
-case="a read-only file system under the settings"
-fresh_settings
-ro="$work/ro"; mkdir -p "$ro"
-mount -t tmpfs tmpfs "$ro"
-cp "$XDG_CONFIG_HOME"/* "$ro/"
-sed -i '/synth:input/d' "$ro/vantrel-devices.ini"
-before=$(cat "$ro/vantrel-devices.ini")
-mount -o remount,ro "$ro"
-XDG_CONFIG_HOME="$ro" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
-started || fail "it did not start"
-wait_for 'grep -q "Read-only file system" "$work/stderr"' || fail "it did not say the file system is read-only"
-notes_pass || fail "no notes passed"
-end $pid
-[ "$(cat "$ro/vantrel-devices.ini")" = "$before" ] || fail "the device table changed"
-umount "$ro"
-echo "ok: $case"
+# kind | how the file system is made unwritable | what the box must say
+while IFS='|' read -r kind spoil says; do
+    kind=$(echo $kind) spoil=$(echo $spoil) says=$(echo $says)
+    case="a $kind file system under the settings"
+    fresh_settings
+    place="$work/$kind"; mkdir -p "$place"
+    mount -t tmpfs -o size=64k tmpfs "$place"
+    cp "$XDG_CONFIG_HOME"/* "$place/"
+    sed -i '/synth:input/d' "$place/vantrel-devices.ini" # so the box has a port to write down
+    before=$(cat "$place/vantrel-devices.ini")
+    eval "$spoil"
+    XDG_CONFIG_HOME="$place" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
+    started || fail "it did not start"
+    wait_for 'grep -q "$says" "$work/stderr"' || fail "it did not say '$says'"
+    [ "$(grep -c "vantrel-devices.ini" "$work/stderr")" = 1 ] || fail "it did not say it exactly once: $(grep vantrel-devices "$work/stderr")"
+    notes_pass || fail "no notes passed"
+    end $pid
+    [ "$(cat "$place/vantrel-devices.ini")" = "$before" ] || fail "the device table changed"
+    umount "$place"
+    echo "ok: $case"
+done <<'TABLE'
+full      | head -c 1M /dev/zero >"$place/filler" 2>/dev/null | No space left on device
+read-only | mount -o remount,ro "$place"                      | Read-only file system
+TABLE
 
 case="few descriptors (ulimit -n 8 to 32)"
 fresh_settings

@@ -311,7 +311,7 @@ bool updateFile(const std::string &path, const std::function<std::string(const s
         return false;
     WritersTurn turn(directoryOf(target));
     if (!turn.held()) {
-        sayOnce(turn.path(), turn.problem() + "; settings are not saved");
+        sayOnce(target, "cannot be changed: its lock, " + turn.path() + ", " + turn.problem() + "; settings are not saved");
         return false;
     }
     target = writeTarget(path, existing, info); // as it is now that others wait
