@@ -15,15 +15,25 @@
 
 namespace {
 
+// The benchmark's scratch directory, removed at exit. (At namespace scope,
+// so it outlives the exit handler that removes it.)
+std::string made;
+
+void removeScratch() {
+    std::error_code ignored;
+    if (!made.empty())
+        std::filesystem::remove_all(made, ignored);
+}
+
 std::string scratch() {
-    static std::string directory = [] {
+    if (made.empty()) {
         std::string pattern = std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX";
         if (!mkdtemp(pattern.data()))
             abort();
-        atexit([] { std::filesystem::remove_all(directory); });
-        return pattern;
-    }();
-    return directory;
+        made = pattern;
+        atexit(removeScratch);
+    }
+    return made;
 }
 
 midi::PortLists graph(int64_t ports) {
