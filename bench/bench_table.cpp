@@ -5,36 +5,13 @@
 // the whole table brought up to date from a listing of the graph (what each
 // notice cost before the follower took notices one at a time).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "device_table.h"
+#include "scratch.h"
 
 namespace {
-
-// The benchmark's scratch directory, removed at exit. (At namespace scope,
-// so it outlives the exit handler that removes it.)
-std::string made;
-
-void removeScratch() {
-    std::error_code ignored;
-    if (!made.empty())
-        std::filesystem::remove_all(made, ignored);
-}
-
-std::string scratch() {
-    if (made.empty()) {
-        std::string pattern = std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            abort();
-        made = pattern;
-        atexit(removeScratch);
-    }
-    return made;
-}
 
 midi::PortLists graph(int64_t ports) {
     midi::PortLists lists;
@@ -44,7 +21,7 @@ midi::PortLists graph(int64_t ports) {
 }
 
 void APortComesBack(benchmark::State &state) {
-    std::string path = scratch() + "/back-" + std::to_string(state.range(0)) + ".ini";
+    std::string path = scratchPath("back-" + std::to_string(state.range(0)) + ".ini");
     midi::DeviceTable table(path);
     midi::PortLists lists = graph(state.range(0));
     table.update(lists, true);
@@ -57,7 +34,7 @@ void APortComesBack(benchmark::State &state) {
 }
 
 void TheWholeGraphLookedAt(benchmark::State &state) {
-    std::string path = scratch() + "/whole-" + std::to_string(state.range(0)) + ".ini";
+    std::string path = scratchPath("whole-" + std::to_string(state.range(0)) + ".ini");
     midi::DeviceTable table(path);
     midi::PortLists lists = graph(state.range(0));
     table.update(lists, true);

@@ -85,7 +85,7 @@ std::string unescapePortName(const std::string &text) {
     auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     std::string port;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() + 0 && text[i + 1] == 'x' && hex(text[i + 2]) && hex(text[i + 3])) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && hex(text[i + 2]) && hex(text[i + 3])) {
             port += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
             i += 3;
         } else {

@@ -20,8 +20,7 @@ class Driver {
 public:
     virtual ~Driver() = default;
 
-    // False once the driver can no longer reach its devices (the server went
-    // away); the service then looks for another when nothing is open.
+    // False while the driver cannot reach its devices (no server joined).
     virtual bool alive() const = 0;
 
     virtual unsigned inputCount() = 0;
@@ -59,8 +58,8 @@ void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t ti
 // Makes `driver` the service's driver (closing nothing: call with nothing open).
 void installDriver(std::unique_ptr<Driver> driver);
 
-// The JACK driver, or nullptr with the reason in `failure`.
-std::unique_ptr<Driver> connectJackDriver(MMRESULT &failure);
+// The JACK driver: it joins a server whenever one answers.
+std::unique_ptr<Driver> makeJackDriver();
 
 // The devices as the service numbers them, for a listing on the command line:
 // the full port names, whether each is there. Registers no ports.

@@ -97,7 +97,7 @@ MMRESULT GraphFollower::openOutput(unsigned id) {
     // The patchbay's output connects nothing: it waits for a server as any
     // device does, unless the server there refused us.
     std::lock_guard lock(mutex_);
-    return joined_ || lastFailure_ == MIDIERR_NOSERVER ? MMSYSERR_NOERROR : lastFailure_;
+    return joined_ ? MMSYSERR_NOERROR : refusedFor_;
 }
 
 void GraphFollower::closeOutput(unsigned id) {
@@ -115,25 +115,24 @@ std::pair<std::string, std::string> GraphFollower::ends(Direction direction, con
 // again shortly.
 void GraphFollower::linkDevice(Direction direction, unsigned id) {
     auto [from, to] = ends(direction, table_.port(direction, id));
-    if (link(from, to) == Link::Made) {
+    if (link(from, to) == Link::Made)
         toLink_.erase({direction, id});
-    } else {
-        toLink_.insert({direction, id});
-        woken_.notify_all();
-    }
+    else
+        toLink_.insert({direction, id}); // the follower tries again
 }
 
 MMRESULT GraphFollower::openDevice(Direction direction, unsigned id) {
     std::lock_guard lock(mutex_);
     if (!table_.readable())
         return MMSYSERR_BADDEVICEID; // said once why: no number can be trusted
-    if (!joined_ && lastFailure_ != MIDIERR_NOSERVER)
-        return lastFailure_;
+    bool joined = joined_;
+    if (!joined && refusedFor_)
+        return refusedFor_;
     if (table_.port(direction, id).empty())
-        return joined_ ? MMSYSERR_BADDEVICEID : lastFailure_;
+        return joined ? MMSYSERR_BADDEVICEID : MIDIERR_NOSERVER;
     if (users(direction)[id]++ == 0) {
         table_.keep(direction, id);
-        if (joined_ && table_.present(direction, id))
+        if (joined && table_.present(direction, id))
             linkDevice(direction, id);
     }
     return MMSYSERR_NOERROR;
@@ -220,11 +219,11 @@ void GraphFollower::retryLinks() {
 void GraphFollower::tryToJoin() {
     MMRESULT failure = MIDIERR_NOSERVER;
     if (!joinServer(failure)) {
-        if (!waitingSaid_ || failure != lastFailure_)
+        if (!waitingSaid_ || failure != (refusedFor_ ? refusedFor_ : MIDIERR_NOSERVER))
             say(failure == MIDIERR_NOSERVER ? "no " + server_ + " answers; waiting for one"
                                             : "the " + server_ + " refused Vantrel; trying again");
         waitingSaid_ = true;
-        lastFailure_ = failure;
+        refusedFor_ = failure == MIDIERR_NOSERVER ? MMSYSERR_NOERROR : failure;
         return;
     }
     {
@@ -235,7 +234,7 @@ void GraphFollower::tryToJoin() {
     }
     holding_ = true;
     joined_.store(true, std::memory_order_release);
-    lastFailure_ = MMSYSERR_NOERROR;
+    refusedFor_ = MMSYSERR_NOERROR;
     if (waitingSaid_)
         say("joined the " + server_);
     waitingSaid_ = false;
@@ -260,7 +259,7 @@ void GraphFollower::leave(const char *why) {
     forgetQueued();
     table_.noneThere();
     toLink_.clear();
-    lastFailure_ = MIDIERR_NOSERVER;
+    refusedFor_ = MMSYSERR_NOERROR;
     say("the " + server_ + " " + why + "; waiting for it to come back");
     waitingSaid_ = true;
 }

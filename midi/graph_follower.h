@@ -126,7 +126,7 @@ private:
     DeviceTable table_;
     std::map<unsigned, int> inputUsers_, outputUsers_; // open devices, by id
     std::set<Device> toLink_;                          // open, their ports there, not linked yet
-    MMRESULT lastFailure_ = MIDIERR_NOSERVER;          // why the server could not be joined
+    MMRESULT refusedFor_ = MMSYSERR_NOERROR;           // why a server that answered refused us, while not joined
     bool holding_ = false; // a server is joined and not yet let go of
     bool joinedOnce_ = false;
     bool waitingSaid_ = false;

@@ -354,7 +354,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Driver> connectJackDriver(MMRESULT &) { return std::make_unique<JackDriver>(); }
+std::unique_ptr<Driver> makeJackDriver() { return std::make_unique<JackDriver>(); }
 
 MMRESULT listDevices(DeviceListing &listing) {
     MMRESULT failure = 0;

@@ -36,10 +36,11 @@ std::mutex controlMutex;
 std::unique_ptr<Driver> ownedDriver;
 std::atomic<Driver *> activeDriver{nullptr};
 
-// No server to talk to: no devices, and every open says why.
+// Before the first operation makes a driver (or after a test took its own
+// away): no devices, and every open says there is no server.
 class NoDriver final : public Driver {
 public:
-    MMRESULT failure = MIDIERR_NOSERVER;
+    static constexpr MMRESULT failure = MIDIERR_NOSERVER;
     bool alive() const override { return false; }
     unsigned inputCount() override { return 0; }
     unsigned outputCount() override { return 0; }
@@ -58,18 +59,15 @@ NoDriver noDriver;
 // found its handle just before may still be reading one.
 std::vector<std::unique_ptr<Driver>> retiredDrivers;
 
-// Caller holds controlMutex. Without a driver, each operation looks for a
-// JACK server again; a JACK driver, once found, stays and follows its server
-// as it goes and comes back.
+// Caller holds controlMutex. The JACK driver is made at the first operation
+// and stays: it waits for a server, and follows it as it goes and comes back.
 Driver &controlDriver() {
     Driver *driver = activeDriver.load(std::memory_order_acquire);
     if (driver && driver != &noDriver)
         return *driver;
-    MMRESULT failure = MIDIERR_NOSERVER;
-    ownedDriver = connectJackDriver(failure);
-    noDriver.failure = failure;
-    activeDriver.store(ownedDriver ? ownedDriver.get() : &noDriver, std::memory_order_release);
-    return *activeDriver.load();
+    ownedDriver = makeJackDriver();
+    activeDriver.store(ownedDriver.get(), std::memory_order_release);
+    return *ownedDriver;
 }
 
 void waitForDeliveries(InputSlot &slot) {
