@@ -181,7 +181,7 @@ parts=${PARTS:-instructions lossless trip footprint}
 if [[ " $parts " == *" instructions "* ]]; then
     start_server 1024
     for per in 5 100; do
-        count_instructions vantrel '*JackDriver::processThunk*' $per vantrel.$per
+        count_instructions vantrel '*JackServer::processThunk*' $per vantrel.$per
         count_instructions minimal '*minimalProcess*' $per minimal.$per
         minimal_mode=write count_instructions minimal '*minimalProcess*' $per write.$per
     done

@@ -58,14 +58,18 @@ void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t ti
 // Makes `driver` the service's driver (closing nothing: call with nothing open).
 void installDriver(std::unique_ptr<Driver> driver);
 
-// The JACK driver: it joins a server whenever one answers.
-std::unique_ptr<Driver> makeJackDriver();
+// The driver: it joins a JACK server, or else a PipeWire daemon, whenever
+// one answers, and follows it.
+std::unique_ptr<Driver> makeDriver();
+// From now on only JACK is tried (the command line named a JACK server).
+void useJackOnly();
 
 // The devices as the service numbers them, for a listing on the command line:
 // the full port names, whether each is there. Registers no ports.
 struct DeviceListing {
     std::vector<std::pair<std::string, bool>> inputs, outputs; // port, present
     std::string patchbay;                                      // the mapper's name
+    std::string server;                                        // whose ports: "JACK server"
 };
 MMRESULT listDevices(DeviceListing &listing);
 

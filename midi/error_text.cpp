@@ -23,9 +23,9 @@ const char *textOf(MMRESULT code) {
     case MIDIERR_NOMAP: return "There is no MIDI mapper to send to.";
     case MIDIERR_NODEVICE: return "The MIDI port could not be connected.";
     case MIDIERR_BADMSG: return "That is not a MIDI message that can be sent.";
-    case MIDIERR_NOSERVER: return "No JACK server is running, so there are no MIDI devices. Start JACK (or PipeWire's JACK support) and choose the devices again.";
-    case MIDIERR_SERVERGONE: return "The JACK server has stopped; the MIDI devices are gone until it runs again.";
-    case MIDIERR_SERVERREFUSED: return "The JACK server refused Vantrel as a client.";
+    case MIDIERR_NOSERVER: return "No JACK or PipeWire server is running, so there are no MIDI devices. Start one (jackd, or PipeWire) and choose the devices again.";
+    case MIDIERR_SERVERGONE: return "The MIDI server (JACK or PipeWire) has stopped; the MIDI devices are gone until it runs again.";
+    case MIDIERR_SERVERREFUSED: return "The MIDI server (JACK or PipeWire) refused Vantrel as a client.";
     case MIDIERR_SERVERVERSION: return "The JACK server runs another version of JACK than the one Vantrel was built with.";
     case MIDIERR_SERVERMEMORY: return "Vantrel cannot reach the JACK server's shared memory (is /dev/shm full, or closed to this user?).";
     case MIDIERR_NOPORTS: return "The JACK server has no room for Vantrel's ports: its port table is full. Close some of its clients, or start it with a larger port maximum.";

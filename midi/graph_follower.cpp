@@ -9,8 +9,19 @@
 
 namespace midi {
 
-GraphFollower::GraphFollower(std::string server, const std::string &tableFile)
-    : server_(std::move(server)), table_(platform::profile::profilePath(tableFile)) {}
+namespace {
+std::atomic<bool> jackOnly{false};
+} // namespace
+
+void useJackOnly() { jackOnly.store(true); }
+
+GraphFollower::GraphFollower(const std::string &tableFile) : table_(platform::profile::profilePath(tableFile)) {
+    servers_.push_back(makeJackServer(*this));
+    if (!jackOnly.load())
+        servers_.push_back(makePipeWireServer(*this));
+    sending_.store(servers_.front().get(), std::memory_order_relaxed);
+    startFollowing();
+}
 
 GraphFollower::~GraphFollower() { stopFollowing(); }
 
@@ -39,9 +50,9 @@ void GraphFollower::stopFollowing() {
         follower_.join();
     std::lock_guard lock(mutex_);
     joined_.store(false, std::memory_order_release);
-    if (holding_)
-        leaveServer();
-    holding_ = false;
+    if (joinedServer_)
+        joinedServer_->leave();
+    joinedServer_ = nullptr;
 }
 
 void GraphFollower::retire() { stopFollowing(); }
@@ -87,7 +98,7 @@ bool GraphFollower::outputName(unsigned id, std::string &name) {
     if (id != kMapperId)
         return nameOf(Direction::Output, id, name);
     std::lock_guard lock(mutex_);
-    name = ourPort(Direction::Output) + " (patchbay)";
+    name = sending_.load(std::memory_order_relaxed)->ourPort(Direction::Output) + " (patchbay)";
     return true;
 }
 
@@ -106,6 +117,7 @@ void GraphFollower::closeOutput(unsigned id) {
 }
 
 std::pair<std::string, std::string> GraphFollower::ends(Direction direction, const std::string &port) {
+    auto ourPort = [this](Direction end) { return sending_.load(std::memory_order_relaxed)->ourPort(end); };
     return direction == Direction::Input ? std::pair{port, ourPort(Direction::Input)}
                                          : std::pair{ourPort(Direction::Output), port};
 }
@@ -115,7 +127,7 @@ std::pair<std::string, std::string> GraphFollower::ends(Direction direction, con
 // again shortly.
 void GraphFollower::linkDevice(Direction direction, unsigned id) {
     auto [from, to] = ends(direction, table_.port(direction, id));
-    if (link(from, to) == Link::Made)
+    if (joinedServer_->link(from, to) == Server::Link::Made)
         toLink_.erase({direction, id});
     else
         toLink_.insert({direction, id}); // the follower tries again
@@ -147,7 +159,7 @@ void GraphFollower::closeDevice(Direction direction, unsigned id) {
     toLink_.erase({direction, id});
     if (joined_ && table_.present(direction, id)) {
         auto [from, to] = ends(direction, table_.port(direction, id));
-        unlink(from, to);
+        joinedServer_->unlink(from, to);
     }
 }
 
@@ -194,7 +206,7 @@ void GraphFollower::applyNotices(std::deque<GraphNotice> notices) {
                 for (auto &[id, count] : users(direction))
                     if (table_.present(direction, id))
                         wasThere.insert({direction, id});
-            table_.update(listServerPorts(), false);
+            table_.update(joinedServer_->listPorts(), false);
             for (Direction direction : {Direction::Input, Direction::Output})
                 for (auto &[id, count] : users(direction))
                     if (table_.present(direction, id) && !wasThere.count({direction, id}))
@@ -215,13 +227,27 @@ void GraphFollower::retryLinks() {
             toLink_.erase({direction, id});
 }
 
-// Caller holds mutex_, and holds no server.
+// Caller holds mutex_, and holds no server. The servers are tried in turn;
+// the first that takes us is the one joined.
 void GraphFollower::tryToJoin() {
     MMRESULT failure = MIDIERR_NOSERVER;
-    if (!joinServer(failure)) {
+    const char *refusing = nullptr;
+    for (auto &server : servers_) {
+        MMRESULT why = MIDIERR_NOSERVER;
+        if (server->join(why)) {
+            joinedServer_ = server.get();
+            break;
+        }
+        if (why != MIDIERR_NOSERVER && !refusing) {
+            failure = why;
+            refusing = server->name();
+        }
+    }
+    if (!joinedServer_) {
         if (!waitingSaid_ || failure != (refusedFor_ ? refusedFor_ : MIDIERR_NOSERVER))
-            say(failure == MIDIERR_NOSERVER ? "no " + server_ + " answers; waiting for one"
-                                            : "the " + server_ + " refused Vantrel; trying again");
+            say(refusing ? std::string("the ") + refusing + " refused Vantrel; trying again"
+                         : servers_.size() > 1 ? "no JACK or PipeWire server answers; waiting for one"
+                                               : std::string("no ") + servers_.front()->name() + " answers; waiting for one");
         waitingSaid_ = true;
         refusedFor_ = failure == MIDIERR_NOSERVER ? MMSYSERR_NOERROR : failure;
         return;
@@ -232,21 +258,21 @@ void GraphFollower::tryToJoin() {
         notices_.clear();
         gone_ = false;
     }
-    holding_ = true;
+    sending_.store(joinedServer_, std::memory_order_relaxed);
     joined_.store(true, std::memory_order_release);
     refusedFor_ = MMSYSERR_NOERROR;
     if (waitingSaid_)
-        say("joined the " + server_);
+        say(std::string("joined the ") + joinedServer_->name());
     waitingSaid_ = false;
     // At the program's first join, ports gone and never chosen are forgotten.
-    table_.update(listServerPorts(), !joinedOnce_);
+    table_.update(joinedServer_->listPorts(), !joinedOnce_);
     joinedOnce_ = true;
     toLink_.clear();
     for (Direction direction : {Direction::Input, Direction::Output})
         for (auto &[id, count] : users(direction))
             if (table_.present(direction, id))
                 linkDevice(direction, id);
-    lastCycles_ = cycles();
+    lastCycles_ = joinedServer_->cycles();
     cyclesMoved_ = std::chrono::steady_clock::now();
 }
 
@@ -254,13 +280,14 @@ void GraphFollower::tryToJoin() {
 // server at a time); every device is absent until one answers again.
 void GraphFollower::leave(const char *why) {
     joined_.store(false, std::memory_order_release);
-    leaveServer();
-    holding_ = false;
-    forgetQueued();
+    Server *server = joinedServer_;
+    server->leave();
+    joinedServer_ = nullptr;
+    server->forgetQueued();
     table_.noneThere();
     toLink_.clear();
     refusedFor_ = MMSYSERR_NOERROR;
-    say("the " + server_ + " " + why + "; waiting for it to come back");
+    say(std::string("the ") + server->name() + " " + why + "; waiting for it to come back");
     waitingSaid_ = true;
 }
 
@@ -268,7 +295,7 @@ void GraphFollower::leave(const char *why) {
 // not always say): when no cycle has run for a while, it is asked.
 void GraphFollower::watchTheCycles() {
     auto now = std::chrono::steady_clock::now();
-    uint64_t ran = cycles();
+    uint64_t ran = joinedServer_->cycles();
     if (ran != lastCycles_) {
         lastCycles_ = ran;
         cyclesMoved_ = now;
@@ -277,7 +304,7 @@ void GraphFollower::watchTheCycles() {
     if (now - cyclesMoved_ < kSilenceLimit)
         return;
     cyclesMoved_ = now;
-    if (!stillAnswers())
+    if (!joinedServer_->stillAnswers())
         leave("went away");
 }
 
@@ -297,9 +324,9 @@ void GraphFollower::follow() {
         wait.unlock();
         {
             std::lock_guard lock(mutex_);
-            if (holding_ && (gone || !joined_))
+            if (joinedServer_ && (gone || !joined_))
                 leave("went away");
-            if (!holding_) {
+            if (!joinedServer_) {
                 tryToJoin();
             } else {
                 applyNotices(std::move(notices));
@@ -310,6 +337,52 @@ void GraphFollower::follow() {
         }
         wait.lock();
     }
+}
+
+namespace {
+constexpr const char *kTableFile = "vantrel-devices.ini";
+
+// For listing only: no server hears from it.
+struct Deaf final : ServerListener {
+    void notice(GraphNotice) override {}
+    void serverGone() override {}
+    bool joined() const override { return false; }
+};
+} // namespace
+
+std::unique_ptr<Driver> makeDriver() { return std::make_unique<GraphFollower>(kTableFile); }
+
+MMRESULT listDevices(DeviceListing &listing) {
+    Deaf deaf;
+    std::vector<std::unique_ptr<Server>> servers;
+    servers.push_back(makeJackServer(deaf));
+    if (!jackOnly.load())
+        servers.push_back(makePipeWireServer(deaf));
+    PortLists present;
+    Server *answered = nullptr;
+    MMRESULT failure = MIDIERR_NOSERVER;
+    for (auto &server : servers) {
+        MMRESULT why = MIDIERR_NOSERVER;
+        if (server->listOnce(present, why)) {
+            answered = server.get();
+            break;
+        }
+        if (failure == MIDIERR_NOSERVER)
+            failure = why;
+    }
+    if (!answered)
+        return failure;
+    DeviceTable table(platform::profile::profilePath(kTableFile));
+    table.update(present, false);
+    table.listAll(); // a person reads them, and may store any of them
+    for (Direction direction : {Direction::Input, Direction::Output}) {
+        auto &out = direction == Direction::Input ? listing.inputs : listing.outputs;
+        for (unsigned id = 0; id < table.count(direction); ++id)
+            out.emplace_back(table.port(direction, id), table.present(direction, id));
+    }
+    listing.patchbay = answered->ourPort(Direction::Output) + " (patchbay)";
+    listing.server = answered->name();
+    return MMSYSERR_NOERROR;
 }
 
 } // namespace midi

@@ -59,13 +59,13 @@ NoDriver noDriver;
 // found its handle just before may still be reading one.
 std::vector<std::unique_ptr<Driver>> retiredDrivers;
 
-// Caller holds controlMutex. The JACK driver is made at the first operation
+// Caller holds controlMutex. The driver is made at the first operation
 // and stays: it waits for a server, and follows it as it goes and comes back.
 Driver &controlDriver() {
     Driver *driver = activeDriver.load(std::memory_order_acquire);
     if (driver && driver != &noDriver)
         return *driver;
-    ownedDriver = makeJackDriver();
+    ownedDriver = makeDriver();
     activeDriver.store(ownedDriver.get(), std::memory_order_release);
     return *ownedDriver;
 }

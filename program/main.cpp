@@ -95,7 +95,8 @@ std::string help() {
            "--headless) it runs from its stored settings. It needs no server to start:\n"
            "it joins the JACK server as soon as one answers, and again when it returns.\n"
            "\n"
-           "  -s, --server NAME  use the JACK server NAME (as JACK_DEFAULT_SERVER does)\n"
+           "  -s, --server NAME  use the JACK server NAME (as JACK_DEFAULT_SERVER does),\n"
+           "                     and no other\n"
            "      --headless     run without the desktop, even on a display\n"
            "      --list-devices list the MIDI devices as vantrel.ini names them\n"
            "                     (InputDevice=N, OutputDevice=N), whether or not a\n"
@@ -132,7 +133,9 @@ int listDevices() {
         say(stderr, "Vantrel: " + line + "\n");
         return 1;
     }
-    std::string lines = "InputDevice=0\t<none>\n";
+    // Which server's they are, as a comment in vantrel.ini's own form.
+    std::string lines = "; the devices of the " + listing.server + "\n"
+                        "InputDevice=0\t<none>\n";
     for (size_t i = 0; i < listing.inputs.size(); ++i)
         lines += "InputDevice=" + std::to_string(i + 1) + "\t" + listedName(listing.inputs[i]) + "\n";
     lines += "OutputDevice=0\t<none>\nOutputDevice=1\t" + listing.patchbay + "\n";
@@ -198,6 +201,8 @@ Options readOptions(int argc, char **argv) {
             }
             // Before JACK's library is touched: it reads the name from there.
             setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+            // A JACK server named is the one meant: PipeWire is not tried.
+            midi::useJackOnly();
         } else if (option.size() > 1 && option[0] == '-') {
             options.exitNow = badUsage("unknown option " + option);
             return options;

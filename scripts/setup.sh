@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libjack-jackd2-dev jackd2)
+packages=(build-essential cmake pkg-config libjack-jackd2-dev jackd2 libpipewire-0.3-dev)
 desktop=ON
 if [ "${1:-run}" = stage ]; then
     desktop=OFF

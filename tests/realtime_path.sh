@@ -30,7 +30,7 @@ printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint
     "$(device_number "$vantrel" InputDevice keys:out)" "$(device_number "$vantrel" OutputDevice synth:input)" \
     >"$XDG_CONFIG_HOME/vantrel.ini"
 
-valgrind --tool=callgrind --collect-atstart=no '--toggle-collect=*JackDriver::processThunk*' \
+valgrind --tool=callgrind --collect-atstart=no '--toggle-collect=*JackServer::processThunk*' \
     --callgrind-out-file="$work/cg.%p" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
 wait_for 'grep -q ": 91 2f" "$work/dump"' || wait_for 'grep -q ": 91 2f" "$work/dump"' || fail "no notes passed"
 sleep 2

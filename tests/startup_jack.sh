@@ -44,7 +44,7 @@ foo                           | 2 | unexpected argument foo
 --frobnicate                  | 2 | unknown option --frobnicate
 -s                            | 2 | needs the name of a JACK server
 --help --list-devices         | 2 | choose one of
--s no-such-server --list-devices | 1 | No JACK server is running
+-s no-such-server --list-devices | 1 | No JACK or PipeWire server is running
 --server=no-such-server --list-devices | 1 | list them again
 TABLE
 "$vantrel" --help | grep -qF "$XDG_CONFIG_HOME/vantrel.ini" || fail "--help does not name the settings where they are"
@@ -67,7 +67,7 @@ end $pid
 [ "$(jack_lsp | sort)" = "$before" ] || fail "a port was left behind"
 JACK_DEFAULT_SERVER=no-such-server "$vantrel" --list-devices >/dev/null 2>"$work/stderr"; code=$?
 [ "$code" = 1 ] || fail "with no server it exits $code"
-grep -q "No JACK server is running" "$work/stderr" || fail "with no server it does not say so"
+grep -q "No JACK or PipeWire server is running" "$work/stderr" || fail "with no server it does not say so"
 "$vantrel" -s "$JACK_DEFAULT_SERVER" --list-devices | grep -qx "InputDevice=1	keys:out" || fail "-s does not choose the server"
 echo "ok: $case"
 
@@ -221,7 +221,7 @@ fresh_settings
 printf '[MIDI Setup]\nOutputDevice=1\n' >"$XDG_CONFIG_HOME/vantrel.ini"
 JACK_DEFAULT_SERVER=$full "$vantrel" 2>"$work/stderr" & pid=$!
 wait_for 'grep -q "no room for Vantrel" "$work/stderr"' || fail "it did not say that the server has no room for its ports"
-grep -q "No JACK server is running" "$work/stderr" && fail "it says no server runs"
+grep -q "No JACK or PipeWire server is running" "$work/stderr" && fail "it says no server runs"
 end $pid
 echo "ok: $case"
 

@@ -137,7 +137,7 @@ TEST(ServiceWithoutServer, NoDevicesAndOpensExplainWhy) {
     EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
     char text[MAXERRORLENGTH];
     midiInGetErrorText(code, text, sizeof text);
-    EXPECT_NE(std::string(text).find("No JACK server is running"), std::string::npos);
+    EXPECT_NE(std::string(text).find("No JACK or PipeWire server is running"), std::string::npos);
 }
 
 } // namespace

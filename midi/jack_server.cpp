@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright (C) 2026 The Vantrel developers
-// The JACK driver: one client "Vantrel" with the ports midi_in and midi_out.
+// The JACK server: one client "Vantrel" with the ports midi_in and midi_out.
 // Input devices are the other clients' MIDI output ports, output devices
 // their MIDI input ports; the graph follower numbers them and keeps open
 // devices connected. Here are only JACK's calls: the client and its
@@ -19,18 +19,14 @@
 #include <string>
 
 #include "device_table.h"
-#include "driver.h"
-#include "graph_follower.h"
+#include "server.h"
 #include "input_slots.h"
-#include "kernel/profile_file.h"
 #include "send_queue.h"
 #include "short_message.h"
 
 namespace midi {
 namespace {
 
-constexpr const char *kClientName = "Vantrel";
-constexpr const char *kTableFile = "vantrel-devices.ini";
 // True on JACK's process thread while it delivers a cycle's input: a send
 // made then joins that cycle. (Initial-exec: one load from the thread's block.)
 __attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
@@ -58,13 +54,8 @@ jack_client_t *openClient(const char *name, MMRESULT &failure) {
     return client;
 }
 
-// Whether a port is one of ours, or any box's.
-bool oneOfOurs(const std::string &name, const std::string &ownPrefix) {
-    return name.rfind(ownPrefix, 0) == 0 || name.rfind(std::string(kClientName) + ":", 0) == 0;
-}
-
 // The other clients' MIDI ports, leaving out our own and any box's.
-PortLists listPorts(jack_client_t *client, const std::string &ownPrefix) {
+PortLists portsOf(jack_client_t *client, const std::string &ownPrefix) {
     PortLists lists;
     for (auto [direction, out] : {std::pair{JackPortIsOutput, &lists.inputs}, std::pair{JackPortIsInput, &lists.outputs}}) {
         const char **names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
@@ -79,14 +70,16 @@ PortLists listPorts(jack_client_t *client, const std::string &ownPrefix) {
 }
 
 
-class JackDriver final : public GraphFollower {
+class JackServer final : public Server {
 public:
-    JackDriver() : GraphFollower("JACK server", kTableFile) { startFollowing(); }
-    ~JackDriver() override { stopFollowing(); }
+    explicit JackServer(ServerListener &listener) : listener_(listener) {}
+    ~JackServer() override { leave(); }
+
+    const char *name() const override { return "JACK server"; }
 
     // From inside the callback the message joins this cycle's output at the
     // frame of the message that came in; from anywhere else, the next cycle.
-    MMRESULT send(unsigned, DWORD message) override {
+    MMRESULT send(DWORD message) override {
         if (!deliveringCycle)
             return sendNextCycle(message);
         // Most are three-byte messages that came in as three bytes: written
@@ -133,7 +126,7 @@ private:
     // into a buffer the process thread owns: it waits here for the next
     // cycle (one pop a cycle when nothing waits).
     [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) {
-        if (!alive())
+        if (!listener_.joined())
             return MIDIERR_SERVERGONE;
         if (kShortMessageLength[message & 0xFF] == 0)
             return MIDIERR_BADMSG;
@@ -142,7 +135,7 @@ private:
 
     // ---- The graph part: JACK's calls for the follower.
 
-    bool joinServer(MMRESULT &failure) override {
+    bool join(MMRESULT &failure) override {
         jack_client_t *client = openClient(kClientName, failure);
         if (!client)
             return false;
@@ -161,31 +154,40 @@ private:
         ownPrefix_ = std::string(jack_get_client_name(client)) + ":";
         rate_.store(jack_get_sample_rate(client), std::memory_order_relaxed);
         clock_ = Clock{};
-        jack_set_thread_init_callback(client, &JackDriver::threadStarts, this);
-        jack_set_sample_rate_callback(client, &JackDriver::sampleRateThunk, this);
-        jack_set_process_callback(client, &JackDriver::processThunk, this);
-        jack_set_port_registration_callback(client, &JackDriver::portRegistered, this);
-        jack_set_port_rename_callback(client, &JackDriver::portRenamed, this);
+        jack_set_thread_init_callback(client, &JackServer::threadStarts, this);
+        jack_set_sample_rate_callback(client, &JackServer::sampleRateThunk, this);
+        jack_set_process_callback(client, &JackServer::processThunk, this);
+        jack_set_port_registration_callback(client, &JackServer::portRegistered, this);
+        jack_set_port_rename_callback(client, &JackServer::portRenamed, this);
         // jackd tells a client's loss with the one, PipeWire's JACK with the other.
-        jack_on_info_shutdown(client, &JackDriver::infoShutdown, this);
-        jack_on_shutdown(client, &JackDriver::shutdown, this);
+        jack_on_info_shutdown(client, &JackServer::infoShutdown, this);
+        jack_on_shutdown(client, &JackServer::shutdown, this);
         everJoined_.store(true, std::memory_order_release);
         if (jack_activate(client) != 0) {
             failure = MIDIERR_SERVERREFUSED;
-            leaveServer();
+            leave();
             return false;
         }
         return true;
     }
 
-    void leaveServer() override {
+    void leave() override {
         if (client_)
             jack_client_close(client_);
         client_ = nullptr;
         in_ = out_ = nullptr;
     }
 
-    PortLists listServerPorts() override { return listPorts(client_, ownPrefix_); }
+    PortLists listPorts() override { return portsOf(client_, ownPrefix_); }
+
+    bool listOnce(PortLists &ports, MMRESULT &failure) override {
+        jack_client_t *client = openClient("vantrel-list", failure);
+        if (!client)
+            return false;
+        ports = portsOf(client, std::string(jack_get_client_name(client)) + ":");
+        jack_client_close(client);
+        return true;
+    }
 
     std::string ourPort(Direction direction) override { return direction == Direction::Input ? inName_ : outName_; }
 
@@ -221,7 +223,7 @@ private:
 
     // The process thread works its clock out anew at its next cycle.
     static int sampleRateThunk(jack_nframes_t rate, void *self) {
-        static_cast<JackDriver *>(self)->rate_.store(rate, std::memory_order_relaxed);
+        static_cast<JackServer *>(self)->rate_.store(rate, std::memory_order_relaxed);
         return 0;
     }
 
@@ -234,36 +236,36 @@ private:
     }
 
     static void portRegistered(jack_port_id_t id, int registered, void *self) {
-        auto *driver = static_cast<JackDriver *>(self);
+        auto *driver = static_cast<JackServer *>(self);
         jack_port_t *port = jack_port_by_id(driver->client_, id);
         const char *name = port ? jack_port_name(port) : nullptr;
         if (!name || !*name) {
             // A port that went before it could be looked at.
-            driver->notice({GraphNotice::Kind::Unknown});
+            driver->listener_.notice({GraphNotice::Kind::Unknown});
             return;
         }
         if (auto direction = driver->deviceDirection(port, name))
-            driver->notice({registered ? GraphNotice::Kind::Appeared : GraphNotice::Kind::Vanished, *direction, name});
+            driver->listener_.notice({registered ? GraphNotice::Kind::Appeared : GraphNotice::Kind::Vanished, *direction, name});
     }
 
     static void portRenamed(jack_port_id_t id, const char *from, const char *to, void *self) {
-        auto *driver = static_cast<JackDriver *>(self);
+        auto *driver = static_cast<JackServer *>(self);
         jack_port_t *port = jack_port_by_id(driver->client_, id);
         if (!port || !from || !to) {
-            driver->notice({GraphNotice::Kind::Unknown});
+            driver->listener_.notice({GraphNotice::Kind::Unknown});
             return;
         }
         if (auto direction = driver->deviceDirection(port, to))
-            driver->notice({GraphNotice::Kind::Renamed, *direction, from, to});
+            driver->listener_.notice({GraphNotice::Kind::Renamed, *direction, from, to});
     }
 
-    static void infoShutdown(jack_status_t, const char *, void *self) { static_cast<JackDriver *>(self)->serverGone(); }
-    static void shutdown(void *self) { static_cast<JackDriver *>(self)->serverGone(); }
+    static void infoShutdown(jack_status_t, const char *, void *self) { static_cast<JackServer *>(self)->listener_.serverGone(); }
+    static void shutdown(void *self) { static_cast<JackServer *>(self)->listener_.serverGone(); }
 
     // ---- The real-time part: no allocation, no lock, no system call, no wait.
 
     static int processThunk(jack_nframes_t frames, void *self) {
-        return static_cast<JackDriver *>(self)->process(frames);
+        return static_cast<JackServer *>(self)->process(frames);
     }
 
     int process(jack_nframes_t frames) {
@@ -346,6 +348,7 @@ private:
 
     // Set while joining, under the follower's lock; the process thread and
     // the notification threads read them only while the client is active.
+    ServerListener &listener_;
     jack_client_t *client_ = nullptr;
     jack_port_t *in_ = nullptr, *out_ = nullptr;
     std::string inName_ = std::string(kClientName) + ":midi_in", outName_ = std::string(kClientName) + ":midi_out";
@@ -354,25 +357,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Driver> makeJackDriver() { return std::make_unique<JackDriver>(); }
-
-MMRESULT listDevices(DeviceListing &listing) {
-    MMRESULT failure = 0;
-    jack_client_t *client = openClient("vantrel-list", failure);
-    if (!client)
-        return failure;
-    PortLists present = listPorts(client, std::string(jack_get_client_name(client)) + ":");
-    jack_client_close(client);
-    DeviceTable table(platform::profile::profilePath(kTableFile));
-    table.update(present, false);
-    table.listAll(); // a person reads them, and may store any of them
-    for (Direction direction : {Direction::Input, Direction::Output}) {
-        auto &out = direction == Direction::Input ? listing.inputs : listing.outputs;
-        for (unsigned id = 0; id < table.count(direction); ++id)
-            out.emplace_back(table.port(direction, id), table.present(direction, id));
-    }
-    listing.patchbay = std::string(kClientName) + ":midi_out (patchbay)";
-    return MMSYSERR_NOERROR;
-}
+std::unique_ptr<Server> makeJackServer(ServerListener &listener) { return std::make_unique<JackServer>(listener); }
 
 } // namespace midi

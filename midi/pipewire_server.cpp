@@ -1,0 +1,563 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
+// The PipeWire server, natively: a filter node "Vantrel" with the ports
+// midi_in and midi_out, carrying raw MIDI as control sequences. Input
+// devices are the other nodes' MIDI output ports, output devices their MIDI
+// input ports, named as PipeWire's JACK names them (pipewire_graph.h); the
+// graph follower numbers them, and the links to the chosen ones are ours
+// (they go when the box goes). The node has no media class, so a session
+// manager links nothing to it of its own accord.
+//
+// Here are only PipeWire's calls: the connection, the registry and the links
+// on PipeWire's own thread (the graph part), and the process callback on its
+// data thread (the real-time part).
+#include <pipewire/filter.h>
+#include <pipewire/pipewire.h>
+#include <spa/control/control.h>
+#include <spa/pod/iter.h>
+#include <spa/utils/result.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "input_slots.h"
+#include "pipewire_graph.h"
+#include "send_queue.h"
+#include "server.h"
+#include "short_message.h"
+
+namespace midi {
+namespace {
+
+constexpr const char *kMidiFormat = "8 bit raw midi";
+// How long a join may take: the daemon answers in milliseconds when it is well.
+constexpr int64_t kJoinTimeoutNanos = 2'000'000'000;
+
+// True on the data thread while it delivers a cycle's input: a send made then
+// joins that cycle.
+__attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
+
+uint64_t monotonicMicros() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
+}
+
+// Writes a control sequence of MIDI events into a buffer the real-time part
+// owns for the cycle: what spa_pod_builder makes, with a bound that refuses
+// an event rather than overrun the buffer.
+class SequenceWriter {
+public:
+    void begin(void *data, uint32_t size) {
+        data_ = static_cast<uint8_t *>(data);
+        size_ = size;
+        used_ = 0;
+        if (!data_ || size_ < sizeof(spa_pod_sequence)) {
+            data_ = nullptr;
+            return;
+        }
+        auto *sequence = reinterpret_cast<spa_pod_sequence *>(data_);
+        sequence->pod = {uint32_t(sizeof(spa_pod_sequence_body)), SPA_TYPE_Sequence};
+        sequence->body = {0, 0};
+        used_ = sizeof(spa_pod_sequence);
+    }
+    bool add(uint32_t offset, const uint8_t *bytes, uint32_t count) {
+        uint32_t need = uint32_t(sizeof(spa_pod_control)) + SPA_ROUND_UP_N(count, 8);
+        if (!data_ || size_ - used_ < need)
+            return false;
+        auto *control = reinterpret_cast<spa_pod_control *>(data_ + used_);
+        control->offset = offset;
+        control->type = SPA_CONTROL_Midi;
+        control->value = {count, SPA_TYPE_Bytes};
+        uint8_t *body = data_ + used_ + sizeof(spa_pod_control);
+        std::memcpy(body, bytes, count);
+        std::memset(body + count, 0, need - sizeof(spa_pod_control) - count);
+        used_ += need;
+        reinterpret_cast<spa_pod *>(data_)->size += need;
+        return true;
+    }
+    uint32_t used() const { return used_; }
+
+private:
+    uint8_t *data_ = nullptr;
+    uint32_t size_ = 0, used_ = 0;
+};
+
+// pw_init once for the process.
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+class PipeWireServer final : public Server {
+public:
+    explicit PipeWireServer(ServerListener &listener) : listener_(listener) {}
+    ~PipeWireServer() override {
+        leave();
+        if (loop_)
+            pw_thread_loop_stop(loop_);
+        if (context_)
+            pw_context_destroy(context_);
+        if (loop_)
+            pw_thread_loop_destroy(loop_);
+    }
+
+    const char *name() const override { return "PipeWire server"; }
+
+    // From inside the callback the message joins this cycle's output at the
+    // offset of the message that came in; from anywhere else, the next cycle.
+    MMRESULT send(DWORD message) override {
+        if (!deliveringCycle)
+            return sendNextCycle(message);
+        uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], cycle_.size);
+        if (size == 0)
+            return MIDIERR_BADMSG;
+        const uint8_t bytes[3] = {uint8_t(message), uint8_t(message >> 8), uint8_t(message >> 16)};
+        return cycle_.out.add(cycle_.offset, bytes, size) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
+    }
+
+    // PipeWire's clock is the monotonic clock.
+    uint64_t nowMicros() override { return monotonicMicros(); }
+
+private:
+    [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) {
+        if (!listener_.joined())
+            return MIDIERR_SERVERGONE;
+        if (kShortMessageLength[message & 0xFF] == 0)
+            return MIDIERR_BADMSG;
+        return queue_.push(message) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
+    }
+
+    // ---- The graph part, on the follower's thread: each call takes
+    // PipeWire's thread-loop lock, under which PipeWire's thread runs the
+    // events below.
+
+    // The thread loop and the context stay from the first try to the end; a
+    // try while no daemon answers only fails to connect.
+    bool haveContext() {
+        if (context_)
+            return true;
+        initialiseOnce();
+        loop_ = pw_thread_loop_new("vantrel-pw", nullptr);
+        if (!loop_)
+            return false;
+        // The client configuration that asks for real-time scheduling.
+        context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
+                                  pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+        if (!context_ || pw_thread_loop_start(loop_) != 0) {
+            if (context_)
+                pw_context_destroy(context_);
+            pw_thread_loop_destroy(loop_);
+            context_ = nullptr;
+            loop_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    // Caller holds the loop's lock. The core and the registry, and the
+    // graph as the registry tells it once the daemon has answered.
+    bool connect(MMRESULT &failure) {
+        core_ = pw_context_connect(context_, pw_properties_new(PW_KEY_APP_NAME, kClientName, nullptr), 0);
+        if (!core_) {
+            failure = MIDIERR_NOSERVER;
+            return false;
+        }
+        broken_ = false;
+        graph_.clear();
+        static const pw_core_events coreEvents = [] {
+            pw_core_events events{};
+            events.version = PW_VERSION_CORE_EVENTS;
+            events.done = &PipeWireServer::coreDone;
+            events.error = &PipeWireServer::coreError;
+            return events;
+        }();
+        pw_core_add_listener(core_, &coreListener_, &coreEvents, this);
+        registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events events{};
+            events.version = PW_VERSION_REGISTRY_EVENTS;
+            events.global = &PipeWireServer::global;
+            events.global_remove = &PipeWireServer::globalRemoved;
+            return events;
+        }();
+        pw_registry_add_listener(registry_, &registryListener_, &registryEvents, this);
+        return true;
+    }
+
+    // Caller holds the loop's lock. Waits, up to the join's bound, until
+    // `ready` or the connection broke.
+    template <typename Ready> bool waitFor(Ready ready) {
+        timespec deadline;
+        pw_thread_loop_get_time(loop_, &deadline, kJoinTimeoutNanos);
+        while (!ready()) {
+            if (broken_ || pw_thread_loop_timed_wait_full(loop_, &deadline) == -ETIMEDOUT)
+                return ready();
+        }
+        return true;
+    }
+
+    // Caller holds the loop's lock: the registry has told all it had.
+    bool roundTrip() {
+        syncSeq_ = pw_core_sync(core_, PW_ID_CORE, 0);
+        syncDone_ = false;
+        return waitFor([this] { return syncDone_; }) && !broken_;
+    }
+
+    bool join(MMRESULT &failure) override {
+        if (!haveContext()) {
+            failure = MIDIERR_SERVERMEMORY;
+            return false;
+        }
+        pw_thread_loop_lock(loop_);
+        bool joined = connect(failure) && addFilter(failure);
+        pw_thread_loop_unlock(loop_);
+        if (!joined)
+            leave();
+        return joined;
+    }
+
+    // Caller holds the loop's lock.
+    bool addFilter(MMRESULT &failure) {
+        failure = MIDIERR_SERVERREFUSED;
+        filter_ = pw_filter_new(core_, kClientName,
+                                pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Filter",
+                                                  PW_KEY_MEDIA_ROLE, "DSP", PW_KEY_NODE_NAME, kClientName,
+                                                  PW_KEY_NODE_DESCRIPTION, kClientName, PW_KEY_NODE_AUTOCONNECT, "false",
+                                                  PW_KEY_NODE_ALWAYS_PROCESS, "true", nullptr));
+        if (!filter_)
+            return false;
+        static const pw_filter_events filterEvents = [] {
+            pw_filter_events events{};
+            events.version = PW_VERSION_FILTER_EVENTS;
+            events.state_changed = &PipeWireServer::stateChanged;
+            events.process = &PipeWireServer::processThunk;
+            return events;
+        }();
+        pw_filter_add_listener(filter_, &filterListener_, &filterEvents, this);
+        in_ = pw_filter_add_port(filter_, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                 pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_in", nullptr),
+                                 nullptr, 0);
+        out_ = pw_filter_add_port(filter_, PW_DIRECTION_OUTPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                  pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_out", nullptr),
+                                  nullptr, 0);
+        if (!in_ || !out_) {
+            failure = MIDIERR_NOPORTS;
+            return false;
+        }
+        if (pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0)
+            return false;
+        // Joined once our node and its two ports are in the graph, so that
+        // they can be linked at once.
+        bool there = waitFor([this] {
+            uint32_t node = pw_filter_get_node_id(filter_);
+            return node != SPA_ID_INVALID && graph_.portOfNode(node, "midi_in") && graph_.portOfNode(node, "midi_out");
+        });
+        if (!there || !roundTrip())
+            return false;
+        joined_ = true;
+        return true;
+    }
+
+    void leave() override {
+        if (!loop_)
+            return;
+        pw_thread_loop_lock(loop_);
+        joined_ = false;
+        while (!made_.empty())
+            pw_proxy_destroy(made_.begin()->second); // its destroy event forgets it
+        if (filter_)
+            pw_filter_destroy(filter_);
+        filter_ = nullptr;
+        in_ = out_ = nullptr;
+        if (registry_) {
+            spa_hook_remove(&registryListener_);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy *>(registry_));
+        }
+        registry_ = nullptr;
+        if (core_) {
+            spa_hook_remove(&coreListener_);
+            pw_core_disconnect(core_);
+        }
+        core_ = nullptr;
+        graph_.clear();
+        pw_thread_loop_unlock(loop_);
+    }
+
+    PortLists listPorts() override {
+        pw_thread_loop_lock(loop_);
+        PortLists lists = graph_.devices();
+        pw_thread_loop_unlock(loop_);
+        return lists;
+    }
+
+    bool listOnce(PortLists &ports, MMRESULT &failure) override {
+        if (!haveContext()) {
+            failure = MIDIERR_SERVERMEMORY;
+            return false;
+        }
+        pw_thread_loop_lock(loop_);
+        bool listed = connect(failure) && roundTrip();
+        if (listed)
+            ports = graph_.devices();
+        else if (core_)
+            failure = MIDIERR_SERVERREFUSED;
+        pw_thread_loop_unlock(loop_);
+        leave();
+        return listed;
+    }
+
+    std::string ourPort(Direction direction) override {
+        return std::string(kClientName) + (direction == Direction::Input ? ":midi_in" : ":midi_out");
+    }
+
+    // Caller holds the loop's lock. A port by name; our own by our node,
+    // whatever another box's node is called.
+    std::optional<uint32_t> portNamed(bool output, const std::string &name) {
+        if (name == ourPort(output ? Direction::Output : Direction::Input))
+            return graph_.portOfNode(pw_filter_get_node_id(filter_), output ? "midi_out" : "midi_in");
+        return graph_.port(output, name);
+    }
+
+    Link link(const std::string &from, const std::string &to) override {
+        pw_thread_loop_lock(loop_);
+        Link result = makeLink(from, to);
+        pw_thread_loop_unlock(loop_);
+        return result;
+    }
+
+    // Caller holds the loop's lock.
+    Link makeLink(const std::string &from, const std::string &to) {
+        if (!joined_)
+            return Link::NotYet;
+        auto output = portNamed(true, from), input = portNamed(false, to);
+        if (!output || !input)
+            return Link::NotYet;
+        if (graph_.linkBetween(*output, *input) || made_.count({*output, *input}))
+            return Link::Made;
+        pw_properties *props = pw_properties_new(nullptr, nullptr);
+        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", *graph_.nodeOf(*output));
+        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", *output);
+        pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", *graph_.nodeOf(*input));
+        pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", *input);
+        // Ours: it goes when the box goes, as a JACK connection does.
+        pw_properties_set(props, PW_KEY_OBJECT_LINGER, "false");
+        auto *proxy = static_cast<pw_proxy *>(pw_core_create_object(core_, "link-factory", PW_TYPE_INTERFACE_Link,
+                                                                    PW_VERSION_LINK, &props->dict, sizeof(MadeLink)));
+        pw_properties_free(props);
+        if (!proxy)
+            return Link::NotYet;
+        auto *made = static_cast<MadeLink *>(pw_proxy_get_user_data(proxy));
+        *made = {this, {*output, *input}, proxy, {}};
+        static const pw_proxy_events linkEvents = [] {
+            pw_proxy_events events{};
+            events.version = PW_VERSION_PROXY_EVENTS;
+            events.destroy = &PipeWireServer::linkDestroyed;
+            events.removed = &PipeWireServer::linkEnded;
+            events.error = &PipeWireServer::linkFailed;
+            return events;
+        }();
+        pw_proxy_add_listener(proxy, &made->listener, &linkEvents, made);
+        made_[made->ends] = proxy;
+        return Link::Made;
+    }
+
+    void unlink(const std::string &from, const std::string &to) override {
+        pw_thread_loop_lock(loop_);
+        if (joined_) {
+            auto output = portNamed(true, from), input = portNamed(false, to);
+            if (output && input) {
+                if (auto id = graph_.linkBetween(*output, *input))
+                    pw_registry_destroy(registry_, *id);
+                if (auto it = made_.find({*output, *input}); it != made_.end())
+                    pw_proxy_destroy(it->second);
+            }
+        }
+        pw_thread_loop_unlock(loop_);
+    }
+
+    uint64_t cycles() override { return cycles_.load(std::memory_order_relaxed); }
+
+    // The daemon's going breaks the connection, which PipeWire's thread
+    // tells at once; a daemon that is there but stopped still answers.
+    bool stillAnswers() override { return !broken_.load(std::memory_order_relaxed); }
+
+    void forgetQueued() override {
+        for (uint32_t stale; queue_.pop(stale);) {
+        }
+    }
+
+    // ---- PipeWire's thread, the loop's lock held: the graph's changes go
+    // to the follower.
+
+    static void coreDone(void *self, uint32_t id, int seq) {
+        auto *server = static_cast<PipeWireServer *>(self);
+        if (id == PW_ID_CORE && seq == server->syncSeq_) {
+            server->syncDone_ = true;
+            pw_thread_loop_signal(server->loop_, false);
+        }
+    }
+
+    static void coreError(void *self, uint32_t id, int, int res, const char *) {
+        auto *server = static_cast<PipeWireServer *>(self);
+        if (id != PW_ID_CORE || res != -EPIPE)
+            return;
+        server->broken_ = true;
+        pw_thread_loop_signal(server->loop_, false);
+        if (server->joined_)
+            server->listener_.serverGone();
+    }
+
+    static void global(void *self, uint32_t id, uint32_t, const char *type, uint32_t, const spa_dict *props) {
+        auto *server = static_cast<PipeWireServer *>(self);
+        if (auto device = server->graph_.added(id, type, props); device && server->joined_)
+            server->listener_.notice({GraphNotice::Kind::Appeared, device->direction, device->port});
+        pw_thread_loop_signal(server->loop_, false);
+    }
+
+    static void globalRemoved(void *self, uint32_t id) {
+        auto *server = static_cast<PipeWireServer *>(self);
+        if (auto device = server->graph_.removed(id); device && server->joined_)
+            server->listener_.notice({GraphNotice::Kind::Vanished, device->direction, device->port});
+    }
+
+    // Our node failed or was taken away (a patchbay can destroy it): the
+    // box joins again, as after a restart.
+    static void stateChanged(void *self, pw_filter_state, pw_filter_state state, const char *) {
+        auto *server = static_cast<PipeWireServer *>(self);
+        pw_thread_loop_signal(server->loop_, false);
+        if ((state == PW_FILTER_STATE_ERROR || state == PW_FILTER_STATE_UNCONNECTED) && server->joined_) {
+            server->broken_ = true;
+            server->listener_.serverGone();
+        }
+    }
+
+    // A link of ours: removed by someone (it stays removed), refused, or
+    // let go of.
+    struct MadeLink {
+        PipeWireServer *server;
+        std::pair<uint32_t, uint32_t> ends;
+        pw_proxy *proxy;
+        spa_hook listener;
+    };
+    static void linkEnded(void *data) { pw_proxy_destroy(static_cast<MadeLink *>(data)->proxy); }
+    static void linkFailed(void *data, int, int, const char *) { linkEnded(data); }
+    static void linkDestroyed(void *data) {
+        auto *made = static_cast<MadeLink *>(data);
+        spa_hook_remove(&made->listener);
+        made->server->made_.erase(made->ends);
+    }
+
+    // ---- The real-time part, on PipeWire's data thread: no allocation, no
+    // lock, no system call, no wait.
+
+    static void processThunk(void *self, spa_io_position *position) {
+        static_cast<PipeWireServer *>(self)->process(position);
+    }
+
+    void process(spa_io_position *position) {
+        cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        pw_buffer *out = pw_filter_dequeue_buffer(out_);
+        spa_data *outData = out ? &out->buffer->datas[0] : nullptr;
+        cycle_.out.begin(outData ? outData->data : nullptr, outData ? outData->maxsize : 0);
+        for (uint32_t queued; queue_.pop(queued);) {
+            uint8_t bytes[3];
+            if (size_t size = encodeShortMessage(queued, bytes))
+                cycle_.out.add(0, bytes, uint32_t(size));
+        }
+        if (pw_buffer *in = pw_filter_dequeue_buffer(in_)) {
+            deliver(in->buffer->datas[0], position->clock);
+            pw_filter_queue_buffer(in_, in);
+        }
+        if (out) {
+            outData->chunk->offset = 0;
+            outData->chunk->size = cycle_.out.used();
+            outData->chunk->stride = 1;
+            outData->chunk->flags = 0;
+            pw_filter_queue_buffer(out_, out);
+        }
+    }
+
+    void deliver(const spa_data &data, const spa_io_clock &clock) {
+        auto *sequence = static_cast<spa_pod_sequence *>(
+            spa_pod_from_data(data.data, data.maxsize, data.chunk->offset, data.chunk->size));
+        if (!sequence || !spa_pod_is_sequence(&sequence->pod) ||
+            SPA_POD_BODY_SIZE(&sequence->pod) <= sizeof(spa_pod_sequence_body))
+            return;
+        Delivery started[HandleTable<InputSlot, 0>::kSlots];
+        if (unsigned n = beginCycle(started)) {
+            // Time stamps: the cycle's start on the monotonic clock, and each
+            // event's offset in the cycle at the graph's rate.
+            if (clock.rate.denom != clock_.rate)
+                rateChanged(clock.rate.denom);
+            uint64_t cycleNanos = clock.nsec;
+            uint32_t nanosPerFrame = clock_.nanosPerFrame;
+            deliveringCycle = true;
+            spa_pod_control *control;
+            SPA_POD_SEQUENCE_FOREACH(sequence, control) {
+                if (control->type != SPA_CONTROL_Midi)
+                    continue;
+                uint32_t size = SPA_POD_BODY_SIZE(&control->value);
+                DecodedEvent decoded = decodeEvent(static_cast<const uint8_t *>(SPA_POD_BODY(&control->value)), size);
+                if (decoded.kind == EventKind::Ignored)
+                    continue;
+                cycle_.offset = control->offset;
+                cycle_.size = size;
+                WORD wMsg = decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR;
+                uint32_t millis = uint32_t((cycleNanos + uint64_t(control->offset) * nanosPerFrame) / 1000000);
+                deliverInCycle(started, n, wMsg, decoded.packed, millis);
+            }
+            deliveringCycle = false;
+        }
+        endCycle();
+    }
+
+    // Off the common path.
+    [[gnu::noinline]] void rateChanged(uint32_t rate) {
+        clock_.rate = rate;
+        clock_.nanosPerFrame = rate ? uint32_t(1'000'000'000 / rate) : 0;
+    }
+
+    // State of the cycle being delivered: valid on the data thread while
+    // deliveringCycle is true, and only there.
+    struct Cycle {
+        SequenceWriter out;  // this cycle's midi_out buffer
+        uint32_t offset = 0; // the offset of the event being delivered
+        uint32_t size = 0;   // its size in bytes
+    };
+    Cycle cycle_;
+    struct Clock {
+        uint32_t rate = 0, nanosPerFrame = 0;
+    };
+    Clock clock_; // the data thread's own
+    std::atomic<uint64_t> cycles_{0}; // written by the data thread alone
+    SendQueue<4096> queue_;
+
+    ServerListener &listener_;
+    pw_thread_loop *loop_ = nullptr;
+    pw_context *context_ = nullptr;
+    // Under the loop's lock.
+    pw_core *core_ = nullptr;
+    pw_registry *registry_ = nullptr;
+    pw_filter *filter_ = nullptr;
+    void *in_ = nullptr, *out_ = nullptr;
+    spa_hook coreListener_{}, registryListener_{}, filterListener_{};
+    PipeWireGraph graph_;
+    std::map<std::pair<uint32_t, uint32_t>, pw_proxy *> made_; // our links, by their ports
+    int syncSeq_ = 0;
+    bool syncDone_ = false;
+    bool joined_ = false;
+    std::atomic<bool> broken_{false};
+};
+
+} // namespace
+
+std::unique_ptr<Server> makePipeWireServer(ServerListener &listener) { return std::make_unique<PipeWireServer>(listener); }
+
+} // namespace midi

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
+// One sound server's calls, as the graph follower makes them: JACK's
+// (jack_server.cpp) or PipeWire's (pipewire_server.cpp). A server joins,
+// lists and links ports, and passes the messages in its real-time part; it
+// tells the follower what changes in its graph from its own threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "device_table.h"
+#include "mmsystem.h"
+
+namespace midi {
+
+// A change in the server's graph, as the server's notification thread tells
+// it: names only, so the follower need not ask the server.
+struct GraphNotice {
+    enum class Kind {
+        Appeared, // `port` was registered
+        Vanished, // `port` was unregistered
+        Renamed,  // `port` is now called `newName`
+        Unknown,  // something changed that could not be told: look at the whole graph
+    };
+    GraphNotice(Kind kind, Direction direction = Direction::Input, std::string port = {}, std::string newName = {})
+        : kind(kind), direction(direction), port(std::move(port)), newName(std::move(newName)) {}
+    Kind kind;
+    Direction direction;
+    std::string port, newName;
+};
+
+// What a server may tell its follower, from any of the server's threads.
+class ServerListener {
+public:
+    virtual void notice(GraphNotice notice) = 0;
+    virtual void serverGone() = 0;
+    // A server is joined and has not gone.
+    virtual bool joined() const = 0;
+
+protected:
+    ~ServerListener() = default;
+};
+
+// The client name every box takes; ports of a client by that name are never
+// devices.
+constexpr const char *kClientName = "Vantrel";
+
+class Server {
+public:
+    virtual ~Server() = default;
+
+    // As it is named in what is said: "JACK server".
+    virtual const char *name() const = 0;
+
+    // The follower's calls: join (made from the follower thread), leave,
+    // listPorts, link and unlink, all under the follower's lock.
+    // Opens our client and its ports and starts them; `failure` says why not
+    // (MIDIERR_NOSERVER: nothing answers).
+    virtual bool join(MMRESULT &failure) = 0;
+    virtual void leave() = 0;
+    virtual PortLists listPorts() = 0;
+    // Our own port at the device's end: midi_in for inputs, midi_out for outputs.
+    virtual std::string ourPort(Direction direction) = 0;
+    enum class Link { Made, NotYet };
+    virtual Link link(const std::string &from, const std::string &to) = 0;
+    virtual void unlink(const std::string &from, const std::string &to) = 0;
+    // The cycles run so far (the real-time part counts them), and, when they
+    // have stopped, whether the server still answers.
+    virtual uint64_t cycles() = 0;
+    virtual bool stillAnswers() = 0;
+    // Called once the server has gone: sends queued for it are not played
+    // later to another.
+    virtual void forgetQueued() {}
+
+    // Any thread, the real-time one included (Driver::send).
+    virtual MMRESULT send(DWORD message) = 0;
+    // Microseconds on the clock the input is stamped with.
+    virtual uint64_t nowMicros() = 0;
+
+    // The ports there now through a client of its own, which makes no ports
+    // (--list-devices); false with `failure` when nothing answers.
+    virtual bool listOnce(PortLists &ports, MMRESULT &failure) = 0;
+};
+
+std::unique_ptr<Server> makeJackServer(ServerListener &listener);
+std::unique_ptr<Server> makePipeWireServer(ServerListener &listener);
+
+// Whether a port is a box's: ours, or another Vantrel's.
+inline bool oneOfOurs(const std::string &name, const std::string &ownPrefix) {
+    return name.rfind(ownPrefix, 0) == 0 || name.rfind(std::string(kClientName) + ":", 0) == 0;
+}
+
+} // namespace midi
