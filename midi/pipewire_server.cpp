@@ -75,9 +75,10 @@ public:
         control->offset = offset;
         control->type = SPA_CONTROL_Midi;
         control->value = {count, SPA_TYPE_Bytes};
+        // A short message is at most three bytes: copied by hand, no call.
         uint8_t *body = data_ + used_ + sizeof(spa_pod_control);
-        std::memcpy(body, bytes, count);
-        std::memset(body + count, 0, need - sizeof(spa_pod_control) - count);
+        for (uint32_t i = 0; i < need - sizeof(spa_pod_control); ++i)
+            body[i] = i < count ? bytes[i] : 0;
         used_ += need;
         reinterpret_cast<spa_pod *>(data_)->size += need;
         return true;

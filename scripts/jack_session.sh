@@ -49,8 +49,9 @@ example_rig() {
 # exec must not run them).
 launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; pids+=($pid); }
 
-# ports_gone: no Vantrel's ports are left in the graph.
-ports_gone() { ! jack_lsp 2>/dev/null | grep -q '^Vantrel'; }
+# ports_gone: no Vantrel's ports are left in the graph (seen through
+# ${run[@]}, pw-jack say, where a script sets it).
+ports_gone() { ! ${run[@]+"${run[@]}"} jack_lsp 2>/dev/null | grep -q '^Vantrel'; }
 
 # end PID [SIGNAL]: the signal (SIGTERM) ends Vantrel within 5 s with exit
 # code 0, and its ports are gone; what is not so goes to the script's fail.

@@ -2,13 +2,15 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Copyright (C) 2026 The Vantrel developers
 # What the process thread calls while it passes notes: the real program on a
-# real JACK server, with callgrind recording only inside JACK's process
-# callback. Every function called from Vantrel's own code there must be one
-# of Vantrel's, the input callback's, or one of the JACK calls that read and
-# write port buffers: no allocation, no lock, no system call, no symbol
-# looked up, whatever the code path.
+# real server (jackd, or PipeWire natively), with callgrind recording only
+# inside the server's process callback. Every function called from
+# Vantrel's own code there must be one of Vantrel's, the input callback's, or
+# one of the server's calls that read and write port buffers: no
+# allocation, no lock, no system call, no symbol looked up, whatever the
+# code path.
+# Usage: realtime_path.sh VANTREL [jack|pipewire]
 set -u
-vantrel="$1"
+vantrel="$1" server="${2:-jack}"
 if ldd "$vantrel" | grep -qE 'libasan|libtsan'; then
     echo "a sanitized program cannot run under valgrind"
     exit 77
@@ -18,19 +20,30 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jack_session realtime
 fail() { echo "FAIL: $*"; exit 1; }
 
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >/dev/null 2>&1 & pids+=($!)
-wait_for 'jack_lsp >/dev/null 2>&1' || fail "jackd did not start"
+if [ "$server" = pipewire ]; then
+    command -v pipewire >/dev/null && command -v pw-jack >/dev/null || { echo "PipeWire is not installed"; exit 77; }
+    unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
+    peer=(pw-jack) callback='*PipeWireServer::processThunk*'
+    pipewire >/dev/null 2>&1 & pids+=($!)
+    wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || fail "PipeWire did not start"
+    allowed_server='pw_filter_dequeue_buffer$|pw_filter_queue_buffer$'
+else
+    peer=() callback='*JackServer::processThunk*'
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >/dev/null 2>&1 & pids+=($!)
+    wait_for 'jack_lsp >/dev/null 2>&1' || fail "jackd did not start"
+    allowed_server='jack_port_get_buffer$|jack_midi_clear_buffer$|jack_midi_get_event_count$|jack_midi_event_get$|jack_midi_event_reserve$|jack_midi_event_write$|jack_frames_to_time$|jack_last_frame_time$'
+fi
 # Notes every 40 frames, above and below the split, and a malformed event
 # now and then is not what jack_midiseq sends: the notes are the load.
-jack_midiseq keys 480 0 60 40 120 48 40 240 62 40 360 47 40 >/dev/null 2>&1 & pids+=($!)
-jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+"${peer[@]}" jack_midiseq keys 480 0 60 40 120 48 40 240 62 40 360 47 40 >/dev/null 2>&1 & pids+=($!)
+"${peer[@]}" jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
 wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
     || fail "the example clients did not come up"
 printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
     "$(device_number "$vantrel" InputDevice keys:out)" "$(device_number "$vantrel" OutputDevice synth:input)" \
     >"$XDG_CONFIG_HOME/vantrel.ini"
 
-valgrind --tool=callgrind --collect-atstart=no '--toggle-collect=*JackServer::processThunk*' \
+valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$callback" \
     --callgrind-out-file="$work/cg.%p" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
 wait_for 'grep -q ": 91 2f" "$work/dump"' || wait_for 'grep -q ": 91 2f" "$work/dump"' || fail "no notes passed"
 sleep 2
@@ -57,7 +70,7 @@ calls=$(awk '
 ' "$dump" | sort -u)
 [ -n "$calls" ] || fail "no calls were recorded inside the process callback"
 echo "$calls" | sed 's/^/    /'
-allowed='^(midi::|MIDIINPUTHANDLER$|midiOutShortMsg|jack_port_get_buffer$|jack_midi_clear_buffer$|jack_midi_get_event_count$|jack_midi_event_get$|jack_midi_event_reserve$|jack_midi_event_write$|jack_frames_to_time$|jack_last_frame_time$)'
+allowed="^(midi::|MIDIINPUTHANDLER\$|midiOutShortMsg|$allowed_server)"
 bad=$(echo "$calls" | sed 's/.* -> //' | grep -vE "$allowed" || true)
 [ -z "$bad" ] || fail "the process thread calls what it must not: $(echo $bad)"
-echo "the process thread calls only what it may"
+echo "the process thread calls only what it may ($server)"

@@ -6,8 +6,10 @@
 # private daemon, every client through pw-jack). The keyboard is the test's
 # own peer, whose note 48 counts its velocity 1 to 127: what reaches a
 # synthesizer must be note 48 re-channelled by the split, in order, with no
-# more breaks in the count than there were disruptions.
-# Usage: server_comes_and_goes.sh VANTREL TEST_PEER jackd|pipewire
+# more breaks in the count than there were disruptions. With pipewire-native
+# the peers are JACK clients through pw-jack and the box is on PipeWire's
+# own API.
+# Usage: server_comes_and_goes.sh VANTREL TEST_PEER jackd|pipewire|pipewire-native
 set -u
 vantrel="$1" peer="$2" kind="$3"
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +18,7 @@ jack_session "graph-$kind"
 failures=0
 fail() { echo "FAIL: $case: $*"; grep -v "Add split" "$work/stderr" 2>/dev/null | sed 's/^/    stderr: /' | tail -8; failures=$((failures + 1)); }
 
-if [ "$kind" = pipewire ]; then
+if [ "$kind" != jackd ]; then
     command -v pipewire >/dev/null && command -v pw-jack >/dev/null || { echo "PipeWire is not installed"; exit 77; }
     unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
     run=(pw-jack)
@@ -25,9 +27,12 @@ else
     run=()
     launch_server() { jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >>"$work/server.log" 2>&1 & server=$!; pids+=($server); }
 fi
+# How the box runs: as its peers do, or natively.
+box_run=("${run[@]}")
+[ "$kind" = pipewire-native ] && box_run=()
 start_server() { launch_server; wait_for 'lsp >/dev/null'; }
 lsp() { "${run[@]}" jack_lsp "$@" 2>/dev/null; }
-number() { device_number "${run[@]}" "$vantrel" "$1" "$2"; }
+number() { device_number "${box_run[@]}" "$vantrel" "$1" "$2"; }
 
 declare -A peer_pid peer_in
 keys() { launch "${run[@]}" "$peer" keys keys out; peer_pid[keys]=$pid; wait_for 'lsp | grep -qx keys:out'; }
@@ -50,7 +55,7 @@ quit_peers() {
     peer_pid=(); peer_in=()
 }
 stop_server() { quit_peers; kill -9 $server 2>/dev/null; wait $server 2>/dev/null; wait_for '! lsp >/dev/null'; }
-box() { launch "${run[@]}" "$vantrel" --headless 2>>"$work/stderr"; box=$pid; }
+box() { launch "${box_run[@]}" "$vantrel" --headless 2>>"$work/stderr"; box=$pid; }
 # hears NAME: a note arrives at NAME after this moment (within 10 s)
 hears() { local was; was=$(wc -l <"$work/$1"); wait_for "[ \$(grep -c '^91 30' '$work/$1') -gt 0 ] && [ \$(wc -l <'$work/$1') -gt $was ]"; }
 deaf() { local was; was=$(wc -l <"$work/$1"); sleep 0.5; [ "$(wc -l <"$work/$1")" = "$was" ]; }
@@ -69,7 +74,7 @@ keys
 synth synthA
 synth synthB
 input=$(number InputDevice keys:out) output=$(number OutputDevice synthB:input)
-[ -n "$input" ] && [ -n "$output" ] || { echo "the peers did not come up"; "${run[@]}" "$vantrel" --list-devices; lsp; cat "$XDG_CONFIG_HOME/vantrel-devices.ini"; exit 1; }
+[ -n "$input" ] && [ -n "$output" ] || { echo "the peers did not come up"; "${box_run[@]}" "$vantrel" --list-devices; lsp; cat "$XDG_CONFIG_HOME/vantrel-devices.ini"; exit 1; }
 settings=$(printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' "$input" "$output")
 printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/vantrel.ini"
 stop_server
@@ -103,7 +108,7 @@ lsp -c Vantrel:midi_out | grep -q "synthB:input" && fail "Vantrel put the connec
 echo "ok: $case"
 
 case="a renamed port keeps its number"
-if [ "$kind" = pipewire ]; then
+if [ "$kind" != jackd ]; then
     echo "skipped: $case (PipeWire's JACK does not rename ports)"
 else
 tell synthB "rename renamed"
@@ -122,7 +127,7 @@ for odd in 'odd; name = [x]  ' ' lead' 'sïnth ♪' 'a\x41b'; do
     first=$(number OutputDevice "odd:$odd")
     again=$(number OutputDevice "odd:$odd")
     [ -n "$first" ] && [ "$first" = "$again" ] || fail "'$odd' is listed as '$first', then '$again'"
-    "${run[@]}" "$vantrel" --list-devices | grep -qF "odd:$odd (absent)" && fail "'$odd' is listed absent while there"
+    "${box_run[@]}" "$vantrel" --list-devices | grep -qF "odd:$odd (absent)" && fail "'$odd' is listed absent while there"
     kill -9 "${peer_pid[odd]}"; wait "${peer_pid[odd]}" 2>/dev/null; exec {peer_in[odd]}>&-; unset 'peer_pid[odd]' 'peer_in[odd]'
     wait_for "! lsp | grep -q '^odd:'"
 done
