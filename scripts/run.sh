@@ -1,33 +1,23 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Copyright (C) 2026 The Vantrel developers
-# Sets Vantrel up and runs it. On the JACK server that answers (jackd, or
-# PipeWire through pw-jack) it runs with your own settings. Where none answers, it
-# starts a private demonstration: a JACK server with the dummy backend, JACK's
-# example sequencer as the keyboard and its MIDI dump as the synthesizer, and
-# settings of its own (never yours) that split channel 1 at note 50 to
-# channel 2. Ctrl-C ends it.
+# Sets Vantrel up and runs it. On the server that answers (a JACK server, or
+# else PipeWire, natively) it runs with your own settings. Where none
+# answers, it starts a private demonstration: a JACK server with the dummy
+# backend, JACK's example sequencer as the keyboard and its MIDI dump as the
+# synthesizer, and settings of its own (never yours) that split channel 1 at
+# note 50 to channel 2. Ctrl-C ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh run
 
 trace_note="(Vantrel's lines \"Add split on C below P to B\" trace the 16 split entries it loads at start-up; they are not errors.)"
-if JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1; then
-    echo "Vantrel runs on your JACK server; its menu is on the icon. Ctrl-C ends it."
+# The program itself says whose devices it would use: JACK's, or PipeWire's.
+if listed=$(JACK_NO_START_SERVER=1 timeout 5 build/vantrel --list-devices 2>/dev/null); then
+    which=$(head -1 <<<"$listed" | sed "s/^; the devices of the //")
+    echo "Vantrel runs on your $which; its menu is on the icon. Ctrl-C ends it."
     echo "$trace_note"
     exec build/vantrel "$@"
-fi
-# A PipeWire desktop serves JACK clients through pw-jack (Debian's
-# pipewire-jack); plain libjack does not reach it.
-if command -v pw-jack >/dev/null && timeout 5 pw-jack jack_lsp >/dev/null 2>&1; then
-    echo "Vantrel runs on PipeWire (through pw-jack); its menu is on the icon. Ctrl-C ends it."
-    echo "$trace_note"
-    exec pw-jack build/vantrel "$@"
-fi
-if command -v pipewire >/dev/null && [ -S "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/pipewire-0" ]; then
-    echo "PipeWire runs here, but without its JACK support Vantrel cannot reach it:"
-    echo "install pipewire-jack (apt-get install pipewire-jack) and run this again."
-    echo "Meanwhile, a private demonstration on a JACK server of its own:"
 fi
 
 . scripts/jack_session.sh
@@ -47,7 +37,7 @@ stop() {
 trap stop EXIT
 trap 'exit 0' INT TERM
 
-echo "No JACK server answers: starting a private demonstration. Ctrl-C ends it."
+echo "No JACK or PipeWire server answers: starting a private demonstration. Ctrl-C ends it."
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$demo/jackd.log" 2>&1 & server=$!
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 # A keyboard playing note 60 (above the split) and note 48 (below it).
