@@ -14,8 +14,13 @@
 #   - the round trip of JACK's MIDI latency test;
 #   - the private memory of the headless process passing notes, and the time
 #     from its start to its registered ports.
-# Usage: [PARTS="instructions lossless trip"] jack_bench.sh BUILD_DIR (run by
-# scripts/bench.sh inside a private /dev/shm).
+# With SERVER=pipewire the same is measured on a private PipeWire daemon
+# (quantum 256, or 1024 under callgrind), Vantrel on PipeWire's own API beside
+# a minimal PipeWire filter (bench/minimal_pw_split.cpp), the load and the
+# latency test through pw-jack; the round trip also through x42's passthru
+# plugin hosted in jalv, where they are installed.
+# Usage: [SERVER=jackd|pipewire] [PARTS="instructions lossless trip"]
+# jack_bench.sh BUILD_DIR (run by scripts/bench.sh inside a private /dev/shm).
 set -uo pipefail
 build="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +28,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 messages=${MESSAGES:-10000}
 jack_session bench
 server=""
+kind=${SERVER:-jackd}
+if [ "$kind" = pipewire ]; then
+    unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
+    jt=pw-jack minimal_bin=minimal_pw_split callback='*PipeWireServer::processThunk*' vantrel_thread=
+else
+    jt="" minimal_bin=minimal_split callback='*JackServer::processThunk*' vantrel_thread=vantrel-jack
+fi
 finish() {
     kill "${pids[@]}" 2>/dev/null
     wait "${pids[@]}" 2>/dev/null
@@ -34,6 +46,12 @@ trap 'exit 1' INT TERM
 
 start_server() { # period
     if [ -n "$server" ]; then kill "$server"; wait "$server" 2>/dev/null; fi
+    if [ "$kind" = pipewire ]; then
+        pipewire >/dev/null 2>&1 & server=$!
+        wait_for '$jt jack_lsp >/dev/null 2>&1' || { echo "PipeWire did not start"; exit 1; }
+        pw-metadata -n settings 0 clock.force-quantum "$1" >/dev/null
+        return
+    fi
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$1" >/dev/null 2>&1 & server=$!
     wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
 }
@@ -59,13 +77,13 @@ start() {
     if [ "$subject" = vantrel ]; then
         prepare_vantrel jack_load 60
         "$@" "$build/vantrel" --headless 2>/dev/null & pid=$!
-        subject_in=Vantrel:midi_in subject_out=Vantrel:midi_out thread=vantrel-jack
+        subject_in=Vantrel:midi_in subject_out=Vantrel:midi_out thread=$vantrel_thread
     else
-        "$@" "$build/bench/minimal_split" minimal 60 2 ${minimal_mode:-} 2>/dev/null & pid=$!
+        "$@" "$build/bench/$minimal_bin" minimal 60 2 ${minimal_mode:-} 2>/dev/null & pid=$!
         subject_in=minimal:midi_in subject_out=minimal:midi_out thread=minimal-jack
     fi
     pids+=($pid)
-    wait_for "jack_lsp 2>/dev/null | grep -q '^$subject_out\$'" || wait_for "jack_lsp 2>/dev/null | grep -q '^$subject_out\$'"
+    wait_for "$jt jack_lsp 2>/dev/null | grep -q '^$subject_out\$'" || wait_for "$jt jack_lsp 2>/dev/null | grep -q '^$subject_out\$'"
 }
 stop() { kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 
@@ -77,7 +95,7 @@ count_instructions() { # subject, callback pattern, per cycle, key
     start "$1" valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$2" \
         "--callgrind-out-file=$work/cg.$4.%p"
     local out
-    out=$("$build/bench/jack_load" "$subject_in" "$subject_out" instructions "$3" 400 "$pid")
+    out=$($jt "$build/bench/jack_load" "$subject_in" "$subject_out" instructions "$3" 400 "$pid")
     local idle_cycles busy_cycles sent idle busy
     idle_cycles=$(sed -n 's/^idle cycles //p' <<<"$out")
     read -r busy_cycles sent < <(sed -n 's/^busy cycles \([0-9.]*\) messages \([0-9]*\).*/\1 \2/p' <<<"$out")
@@ -97,28 +115,36 @@ count_instructions() { # subject, callback pattern, per cycle, key
 lossless() { # subject
     start "$1"
     local out
-    out=$("$build/bench/jack_load" "$subject_in" "$subject_out" lossless)
+    out=$($jt "$build/bench/jack_load" "$subject_in" "$subject_out" lossless)
     figure[$1.lossless]=$(sed -n 's/^lossless //p' <<<"$out")
     figure[limit]=$(sed -n 's/^jack limit //p' <<<"$out")
-    "$build/bench/jack_load" "$subject_in" "$subject_out" cpu "$pid" "$thread" 0 1000 10000 100000 >"$work/cpu.$1"
+    # (PipeWire's data thread has no name of its own to be found by.)
+    [ "$kind" = jackd ] && $jt "$build/bench/jack_load" "$subject_in" "$subject_out" cpu "$pid" "$thread" 0 1000 10000 100000 >"$work/cpu.$1"
     while read -r _ _ rate _ per _ ns; do
         figure[$1.cpu.$rate]=$ns
         figure[per.$rate]=$per
-    done <"$work/cpu.$1"
+    done < <(cat "$work/cpu.$1" 2>/dev/null)
     stop
 }
 
 round_trip_once() { # subject
-    jack_midi_latency_test -s "$messages" >"$work/latency.$1" 2>&1 & local test=$!
-    wait_for 'jack_lsp 2>/dev/null | grep -q "^jack_midi_latency_test:out$"'
+    $jt jack_midi_latency_test -s "$messages" >"$work/latency.$1" 2>&1 & local test=$!
+    wait_for '$jt jack_lsp 2>/dev/null | grep -q "^jack_midi_latency_test:out$"'
     if [ "$1" = vantrel ]; then
         prepare_vantrel jack_midi_latency_test 0
         "$build/vantrel" --headless 2>/dev/null & pid=$!
+    elif [ "$1" = passthru ]; then
+        # x42's MIDI passthru plugin, hosted by jalv as a JACK client.
+        # (jalv ends at the end of its standard input.)
+        $jt jalv -x -n passthru http://gareus.org/oss/lv2/midifilter#passthru < <(sleep 3600) >/dev/null 2>&1 & pid=$!
+        wait_for '[ "$($jt jack_lsp 2>/dev/null | grep -c "^passthru:")" -ge 2 ]'
+        $jt jack_connect jack_midi_latency_test:out "$($jt jack_lsp 2>/dev/null | grep "^passthru:" | grep -i "in" | head -1)"
+        $jt jack_connect "$($jt jack_lsp 2>/dev/null | grep "^passthru:" | grep -i "out" | head -1)" jack_midi_latency_test:in
     else
-        "$build/bench/minimal_split" minimal 0 2 & pid=$!
-        wait_for 'jack_lsp 2>/dev/null | grep -q "^minimal:midi_out$"'
-        jack_connect jack_midi_latency_test:out minimal:midi_in
-        jack_connect minimal:midi_out jack_midi_latency_test:in
+        "$build/bench/$minimal_bin" minimal 0 2 & pid=$!
+        wait_for '$jt jack_lsp 2>/dev/null | grep -q "^minimal:midi_out$"'
+        $jt jack_connect jack_midi_latency_test:out minimal:midi_in
+        $jt jack_connect minimal:midi_out jack_midi_latency_test:in
     fi
     pids+=($pid)
     wait $test
@@ -131,6 +157,7 @@ round_trip_once() { # subject
     figure[$1.trip]=${avg:-none}
     figure[$1.jitter]=${peak:-?}
     figure[$1.lost]=$(( ${sent:-0} - ${got:-0} ))
+    [ -n "$avg" ] || sed "s/^/    $1: /" "$work/latency.$1" | tail -3 >&2
 }
 
 # The latency test gives up at its first message that does not come back in
@@ -144,7 +171,7 @@ round_trip() { # subject
 # The headless process passing notes: its private memory (Private_* of
 # smaps_rollup), and the time from its start until its ports are registered.
 footprint() { # subject
-    "$build/bench/jack_load" --appears "$([ "$1" = vantrel ] && echo Vantrel || echo minimal):midi_out" >"$work/appears" &
+    $jt "$build/bench/jack_load" --appears "$([ "$1" = vantrel ] && echo Vantrel || echo minimal):midi_out" >"$work/appears" &
     local watcher=$!
     wait_for 'grep -q watching "$work/appears"'
     local started
@@ -156,7 +183,7 @@ footprint() { # subject
         "$build/vantrel" --headless 2>/dev/null & pid=$!
     else
         started=$(date +%s%N)
-        "$build/bench/minimal_split" minimal 50 2 & pid=$!
+        "$build/bench/$minimal_bin" minimal 50 2 & pid=$!
     fi
     pids+=($pid)
     wait $watcher
@@ -164,13 +191,16 @@ footprint() { # subject
     appeared=$(sed -n 's/^appeared //p' "$work/appears")
     figure[$1.start]=$(( (appeared - started) / 1000000 ))
     if [ "$1" = minimal ]; then
-        jack_connect keys:out minimal:midi_in
-        jack_connect minimal:midi_out synth:input
+        $jt jack_connect keys:out minimal:midi_in
+        $jt jack_connect minimal:midi_out synth:input
     fi
     : >"$work/dump"
     wait_for 'grep -q ": 91 30" "$work/dump"' || echo "$1 passed no notes"
     sleep 1
     figure[$1.memory]=$(awk '/^Private/ { kb += $2 } END { print kb }' /proc/$pid/smaps_rollup)
+    # Pages of libraries no other process maps count as private: what the
+    # process itself wrote is the part that is its own on any machine.
+    figure[$1.dirty]=$(awk '/^Private_Dirty/ { kb += $2 } END { print kb }' /proc/$pid/smaps_rollup)
     figure[$1.qt]=$(grep -c 'libQt' /proc/$pid/maps)
     stop
 }
@@ -181,9 +211,9 @@ parts=${PARTS:-instructions lossless trip footprint}
 if [[ " $parts " == *" instructions "* ]]; then
     start_server 1024
     for per in 5 100; do
-        count_instructions vantrel '*JackServer::processThunk*' $per vantrel.$per
+        count_instructions vantrel "$callback" $per vantrel.$per
         count_instructions minimal '*minimalProcess*' $per minimal.$per
-        minimal_mode=write count_instructions minimal '*minimalProcess*' $per write.$per
+        [ "$kind" = jackd ] && minimal_mode=write count_instructions minimal '*minimalProcess*' $per write.$per
     done
 fi
 start_server 256
@@ -194,11 +224,12 @@ fi
 if [[ " $parts " == *" trip "* ]]; then
     round_trip vantrel
     round_trip minimal
+    [ "$kind" = pipewire ] && command -v jalv >/dev/null && [ -d /usr/lib/lv2/midifilter.lv2 ] && round_trip passthru
 fi
 if [[ " $parts " == *" footprint "* ]]; then
-    jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
-    jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
-    wait_for 'jack_lsp | grep -q "^synth:input$"'
+    $jt jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
+    $jt jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+    wait_for '$jt jack_lsp | grep -q "^synth:input$"'
     footprint vantrel
     footprint minimal
 fi
@@ -207,11 +238,15 @@ row() { # label, Vantrel's figure, the minimal client's
     printf '%-52s %10s %10s %7s\n' "$1" "$2" "$3" \
         "$(awk -v a="$2" -v b="$3" 'BEGIN { if (a + 0 == a && b + 0 == b && b != 0) printf "%.2f", a / b; else print "-" }')"
 }
-echo "== Vantrel beside a minimal same-cycle client (jackd, dummy backend, 48 kHz)"
+if [ "$kind" = pipewire ]; then
+    echo "== Vantrel on PipeWire natively beside a minimal PipeWire filter (private daemon, 48 kHz)"
+else
+    echo "== Vantrel beside a minimal same-cycle client (jackd, dummy backend, 48 kHz)"
+fi
 row "" Vantrel minimal ratio
 for per in 5 100; do
     row "instructions per message, $per a cycle (callgrind)" "${figure[vantrel.$per.message]:-?}" "${figure[minimal.$per.message]:-?}"
-    row "  against a client that writes each (jack_midi_event_write)" "${figure[vantrel.$per.message]:-?}" "${figure[write.$per.message]:-?}"
+    [ "$kind" = jackd ] && row "  against a client that writes each (jack_midi_event_write)" "${figure[vantrel.$per.message]:-?}" "${figure[write.$per.message]:-?}"
 done
 row "instructions per idle cycle" "${figure[vantrel.5.idle]:-?}" "${figure[minimal.5.idle]:-?}"
 row "events per cycle passed, none lost (JACK: ${figure[limit]:-?})" "${figure[vantrel.lossless]:-?}" "${figure[minimal.lossless]:-?}"
@@ -222,6 +257,12 @@ done
 row "round trip in frames (256-frame period, $messages messages)" "${figure[vantrel.trip]:-?}" "${figure[minimal.trip]:-?}"
 row "  peak jitter in frames" "${figure[vantrel.jitter]:-?}" "${figure[minimal.jitter]:-?}"
 row "  messages lost" "${figure[vantrel.lost]:-?}" "${figure[minimal.lost]:-?}"
+if [ -n "${figure[passthru.trip]:-}" ]; then
+    row "round trip in frames, x42 passthru in jalv beside Vantrel" "${figure[vantrel.trip]:-?}" "${figure[passthru.trip]:-?}"
+    row "  peak jitter in frames" "${figure[vantrel.jitter]:-?}" "${figure[passthru.jitter]:-?}"
+    row "  messages lost" "${figure[vantrel.lost]:-?}" "${figure[passthru.lost]:-?}"
+fi
 row "private memory in kB, passing notes (headless)" "${figure[vantrel.memory]:-?}" "${figure[minimal.memory]:-?}"
+row "  of it written (Private_Dirty)" "${figure[vantrel.dirty]:-?}" "${figure[minimal.dirty]:-?}"
 row "  Qt libraries mapped" "${figure[vantrel.qt]:-?}" "${figure[minimal.qt]:-?}"
 row "ms from start to registered ports" "${figure[vantrel.start]:-?}" "${figure[minimal.start]:-?}"

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 
+#include "control_sequence.h"
 #include "input_slots.h"
 #include "pipewire_graph.h"
 #include "send_queue.h"
@@ -48,47 +49,6 @@ uint64_t monotonicMicros() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
 }
-
-// Writes a control sequence of MIDI events into a buffer the real-time part
-// owns for the cycle: what spa_pod_builder makes, with a bound that refuses
-// an event rather than overrun the buffer.
-class SequenceWriter {
-public:
-    void begin(void *data, uint32_t size) {
-        data_ = static_cast<uint8_t *>(data);
-        size_ = size;
-        used_ = 0;
-        if (!data_ || size_ < sizeof(spa_pod_sequence)) {
-            data_ = nullptr;
-            return;
-        }
-        auto *sequence = reinterpret_cast<spa_pod_sequence *>(data_);
-        sequence->pod = {uint32_t(sizeof(spa_pod_sequence_body)), SPA_TYPE_Sequence};
-        sequence->body = {0, 0};
-        used_ = sizeof(spa_pod_sequence);
-    }
-    bool add(uint32_t offset, const uint8_t *bytes, uint32_t count) {
-        uint32_t need = uint32_t(sizeof(spa_pod_control)) + SPA_ROUND_UP_N(count, 8);
-        if (!data_ || size_ - used_ < need)
-            return false;
-        auto *control = reinterpret_cast<spa_pod_control *>(data_ + used_);
-        control->offset = offset;
-        control->type = SPA_CONTROL_Midi;
-        control->value = {count, SPA_TYPE_Bytes};
-        // A short message is at most three bytes: copied by hand, no call.
-        uint8_t *body = data_ + used_ + sizeof(spa_pod_control);
-        for (uint32_t i = 0; i < need - sizeof(spa_pod_control); ++i)
-            body[i] = i < count ? bytes[i] : 0;
-        used_ += need;
-        reinterpret_cast<spa_pod *>(data_)->size += need;
-        return true;
-    }
-    uint32_t used() const { return used_; }
-
-private:
-    uint8_t *data_ = nullptr;
-    uint32_t size_ = 0, used_ = 0;
-};
 
 // pw_init once for the process.
 void initialiseOnce() {
@@ -116,11 +76,11 @@ public:
     MMRESULT send(DWORD message) override {
         if (!deliveringCycle)
             return sendNextCycle(message);
+        // A malformed event that came in short leaves as short as it came.
         uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], cycle_.size);
         if (size == 0)
             return MIDIERR_BADMSG;
-        const uint8_t bytes[3] = {uint8_t(message), uint8_t(message >> 8), uint8_t(message >> 16)};
-        return cycle_.out.add(cycle_.offset, bytes, size) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
+        return cycle_.out.add(cycle_.offset, message, size) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
     }
 
     // PipeWire's clock is the monotonic clock.
@@ -467,11 +427,9 @@ private:
         pw_buffer *out = pw_filter_dequeue_buffer(out_);
         spa_data *outData = out ? &out->buffer->datas[0] : nullptr;
         cycle_.out.begin(outData ? outData->data : nullptr, outData ? outData->maxsize : 0);
-        for (uint32_t queued; queue_.pop(queued);) {
-            uint8_t bytes[3];
-            if (size_t size = encodeShortMessage(queued, bytes))
-                cycle_.out.add(0, bytes, uint32_t(size));
-        }
+        for (uint32_t queued; queue_.pop(queued);)
+            if (uint32_t size = kShortMessageLength[queued & 0xFF])
+                cycle_.out.add(0, queued, size);
         if (pw_buffer *in = pw_filter_dequeue_buffer(in_)) {
             deliver(in->buffer->datas[0], position->clock);
             pw_filter_queue_buffer(in_, in);

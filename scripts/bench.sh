@@ -4,13 +4,14 @@
 # Benchmarks. First the filter library's own FilterMessage alone (time, and
 # instructions counted by callgrind, which repeat on a noisy machine); then
 # the live JACK path: Vantrel beside a minimal same-cycle JACK client doing
-# the same split, on one private jackd (bench/jack_bench.sh). Installs what
+# the same split, on one private jackd (bench/jack_bench.sh), and the same on
+# PipeWire natively beside a minimal PipeWire filter. Installs what
 # only the benchmarks need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 . scripts/packages.sh
-install_missing valgrind
+install_missing valgrind jalv x42-plugins
 
 echo "== The filter alone (Google Benchmark; the callback path here ends in the tests' virtual driver, not JACK)"
 build/bench/bench_filter --benchmark_min_time=0.5 2>/dev/null
@@ -31,3 +32,5 @@ echo "== Following the graph as the device table grows (a port that comes back, 
 build/bench/bench_table --benchmark_min_time=0.2 2>/dev/null
 
 tests/support/private_shm.sh bench/jack_bench.sh "$PWD/build"
+# The same on PipeWire natively, beside a minimal PipeWire filter.
+SERVER=pipewire tests/support/private_shm.sh bench/jack_bench.sh "$PWD/build"
