@@ -117,11 +117,12 @@ TEST(Service, ErrorTextsAreBoundedByTheBuffer) {
     EXPECT_LT(std::strlen(text), sizeof text);
 }
 
-// With no driver installed and no JACK server answering there are no
-// devices, and opening one says why.
+// With no driver installed and no server answering there are no devices,
+// and opening one says why.
 TEST(ServiceWithoutServer, NoDevicesAndOpensExplainWhy) {
     setenv("JACK_DEFAULT_SERVER", "vantrel-test-no-such-server", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("PIPEWIRE_REMOTE", "vantrel-test-no-such-daemon", 1);
     setenv("XDG_CONFIG_HOME", scratchPath("config").c_str(), 1);
     VirtualMidiRemove();
     EXPECT_EQ(midiInGetNumDevs(), 0);

@@ -80,6 +80,9 @@ JackServer::JackServer(int period) {
     name_ = "vantrel-test-" + std::to_string(getpid()) + "-" + std::to_string(rand() % 100000);
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    // With the private server gone, the box must not find a PipeWire
+    // daemon of the machine's instead.
+    setenv("PIPEWIRE_REMOTE", "vantrel-test-no-such-daemon", 1);
     process_ = new ChildProcess({"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", std::to_string(period)});
     ready_ = waitUntil([&] {
         observer_ = jack_client_open("vantrel-test-observer", JackNoStartServer, nullptr);
