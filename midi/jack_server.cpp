@@ -100,9 +100,7 @@ public:
     uint64_t nowMicros() override {
         if (everJoined_.load(std::memory_order_acquire))
             return jack_get_time();
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
+        return monotonicMicros();
     }
 
 private:
@@ -122,16 +120,9 @@ private:
 
     // Kept out of the way of the real-time path's own. The program itself
     // sends only from its input callback; the service's midiOutShortMsg may
-    // be called from any thread all the same, and such a send must not write
-    // into a buffer the process thread owns: it waits here for the next
+    // be called from any thread all the same: such a send waits for the next
     // cycle (one pop a cycle when nothing waits).
-    [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) {
-        if (!listener_.joined())
-            return MIDIERR_SERVERGONE;
-        if (kShortMessageLength[message & 0xFF] == 0)
-            return MIDIERR_BADMSG;
-        return queue_.push(message) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
-    }
+    [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) { return queue_.sendNextCycle(listener_.joined(), message); }
 
     // ---- The graph part: JACK's calls for the follower.
 
@@ -210,11 +201,8 @@ private:
         return probe || failure != MIDIERR_NOSERVER;
     }
 
-    void forgetQueued() override {
-        // No cycle runs now to take from the queue.
-        for (uint32_t stale; queue_.pop(stale);) {
-        }
-    }
+    // No cycle runs now to take from the queue.
+    void forgetQueued() override { queue_.drain(); }
 
     // ---- JACK's notification threads: they tell the follower, and ask the
     // server nothing (reading a port's name and flags is the client's own).

@@ -44,12 +44,6 @@ constexpr int64_t kJoinTimeoutNanos = 2'000'000'000;
 // joins that cycle.
 __attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
 
-uint64_t monotonicMicros() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
-}
-
 // pw_init once for the process.
 void initialiseOnce() {
     static std::once_flag once;
@@ -87,13 +81,8 @@ public:
     uint64_t nowMicros() override { return monotonicMicros(); }
 
 private:
-    [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) {
-        if (!listener_.joined())
-            return MIDIERR_SERVERGONE;
-        if (kShortMessageLength[message & 0xFF] == 0)
-            return MIDIERR_BADMSG;
-        return queue_.push(message) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
-    }
+    // As JACK's: a send from outside the data thread waits for the next cycle.
+    [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) { return queue_.sendNextCycle(listener_.joined(), message); }
 
     // ---- The graph part, on the follower's thread: each call takes
     // PipeWire's thread-loop lock, under which PipeWire's thread runs the
@@ -349,10 +338,7 @@ private:
     // tells at once; a daemon that is there but stopped still answers.
     bool stillAnswers() override { return !broken_.load(std::memory_order_relaxed); }
 
-    void forgetQueued() override {
-        for (uint32_t stale; queue_.pop(stale);) {
-        }
-    }
+    void forgetQueued() override { queue_.drain(); }
 
     // ---- PipeWire's thread, the loop's lock held: the graph's changes go
     // to the follower.

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "mmsystem.h"
+#include "short_message.h"
+
 namespace midi {
 
 template <size_t Capacity> class SendQueue {
@@ -33,6 +36,22 @@ public:
         message = items_[head % Capacity];
         head_.store(head + 1, std::memory_order_release);
         return true;
+    }
+
+    // Drops what waits (for a server that went).
+    void drain() {
+        for (uint32_t stale; pop(stale);) {
+        }
+    }
+
+    // A send made outside the real-time thread, which must not write into a
+    // buffer that thread owns: checked, and kept for the next cycle.
+    MMRESULT sendNextCycle(bool joined, uint32_t message) {
+        if (!joined)
+            return MIDIERR_SERVERGONE;
+        if (kShortMessageLength[message & 0xFF] == 0)
+            return MIDIERR_BADMSG;
+        return push(message) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
     }
 
 private:

@@ -6,6 +6,8 @@
 // tells the follower what changes in its graph from its own threads.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,6 +88,13 @@ public:
 
 std::unique_ptr<Server> makeJackServer(ServerListener &listener);
 std::unique_ptr<Server> makePipeWireServer(ServerListener &listener);
+
+// Microseconds on the monotonic clock, which is JACK's and PipeWire's on Linux.
+inline uint64_t monotonicMicros() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
+}
 
 // Whether a port is a box's: ours, or another Vantrel's.
 inline bool oneOfOurs(const std::string &name, const std::string &ownPrefix) {
