@@ -48,7 +48,15 @@ std::optional<PipeWireGraph::Device> PipeWireGraph::deviceOf(const Port &port) c
 
 std::optional<PipeWireGraph::Device> PipeWireGraph::added(uint32_t id, const char *type, const spa_dict *props) {
     if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
-        nodes_[id] = clientName(props);
+        // A second node of a name already there is told apart by its id, as
+        // PipeWire's JACK does ("synth-42").
+        std::string name = clientName(props);
+        for (auto &[other, taken] : nodes_)
+            if (taken == name) {
+                name += "-" + std::to_string(id);
+                break;
+            }
+        nodes_[id] = name;
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
         auto node = number(props, PW_KEY_NODE_ID);
         const char *direction = lookup(props, PW_KEY_PORT_DIRECTION);

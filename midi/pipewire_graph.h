@@ -6,7 +6,8 @@
 //
 // A port is named as PipeWire's JACK clients see it, "client:port": the
 // node's description (else its nick, else its name), a colon, the port's
-// name. So JACK's clients under pw-jack and this box natively call every
+// name; a node whose name another has already is named apart by its id
+// ("synth-42"). So JACK's clients under pw-jack and this box natively call every
 // port alike ("keys:out", "Midi-Bridge:…"), and a device table made one way
 // keeps meaning the same ports the other.
 #pragma once

@@ -70,6 +70,20 @@ TEST(PipeWireGraph, NamesPortsAsPipeWiresJackClientsSeeThem) {
     }
 }
 
+TEST(PipeWireGraph, ASecondNodeOfOneNameIsToldApartByItsId) {
+    PipeWireGraph graph;
+    node(graph, 30, {{"node.name", "synth"}});
+    node(graph, 35, {{"node.name", "synth"}});
+    EXPECT_EQ(port(graph, 31, "30", "in", "input")->port, "synth:input");
+    EXPECT_EQ(port(graph, 36, "35", "in", "input")->port, "synth-35:input");
+    // The first goes: the second keeps its name, and a third takes the plain one.
+    graph.removed(31);
+    graph.removed(30);
+    node(graph, 40, {{"node.name", "synth"}});
+    EXPECT_EQ(port(graph, 41, "40", "in", "input")->port, "synth:input");
+    EXPECT_EQ(graph.port(false, "synth-35:input"), 36u);
+}
+
 TEST(PipeWireGraph, OnlyOtherClientsMidiPortsAreDevices) {
     PipeWireGraph graph;
     node(graph, 1, {{"node.name", "Vantrel"}});
@@ -88,9 +102,8 @@ TEST(PipeWireGraph, APortGoesOnlyWhenNoneOfItsNameIsLeft) {
     PipeWireGraph graph;
     node(graph, 1, {{"node.name", "synth"}});
     port(graph, 2, "1", "in", "input");
-    // The client came back before its old port was gone.
-    node(graph, 3, {{"node.name", "synth"}});
-    port(graph, 4, "3", "in", "input");
+    // The client made its port again before the old one was gone.
+    port(graph, 4, "1", "in", "input");
     EXPECT_FALSE(graph.removed(2));
     EXPECT_EQ(graph.port(false, "synth:input"), 4u);
     auto gone = graph.removed(4);
