@@ -48,12 +48,11 @@ public:
     virtual void record(const char *, unsigned) {}
 };
 
-// Called by drivers for each incoming short message (MIM_DATA or MIM_ERROR),
-// on whatever thread the driver receives on.
+// For a driver with no cycles of its own (the tests' virtual driver): one
+// incoming short message (MIM_DATA or MIM_ERROR), on whatever thread it
+// receives on, delivered as a cycle of one message through the same path a
+// real driver's real-time thread delivers its cycles by (input_slots.h).
 void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros);
-
-// (A driver's real-time thread may deliver a whole cycle at once instead:
-// input_slots.h.)
 
 // Makes `driver` the service's driver (closing nothing: call with nothing open).
 void installDriver(std::unique_ptr<Driver> driver);

@@ -15,8 +15,6 @@ namespace midi {
 struct InputSlot {
     std::atomic<uint16_t> handle{0};
     bool claimed = false;
-    // Deliveries under way one at a time; a stop waits for them.
-    std::atomic<int> inFlight{0};
     MIDIINPROC callback = nullptr;
     DWORD instance = 0;
     unsigned device = 0;
@@ -28,7 +26,8 @@ struct InputSlot {
 extern HandleTable<InputSlot, 0> inputs;
 // One bit per input slot that is started, for the delivery to find them.
 extern std::atomic<uint32_t> startedSlots;
-// A whole cycle's deliveries under way (see beginCycle); a stop waits for it.
+// The cycles whose deliveries are under way (see beginCycle), on any of the
+// threads that deliver; a stop waits until there are none.
 extern std::atomic<int> cycleInFlight;
 
 // A driver's real-time thread delivers a whole cycle's input at once, with
@@ -41,16 +40,17 @@ struct Delivery {
     HMIDIIN handle;
     DWORD instance;
     uint32_t startMillis;
+    unsigned device;
 };
 
 // Fills `to` (room for all of the slots) and gives how many it filled.
 inline unsigned beginCycle(Delivery *to) {
-    cycleInFlight.store(1, std::memory_order_seq_cst);
+    cycleInFlight.fetch_add(1, std::memory_order_seq_cst);
     unsigned n = 0;
     for (uint32_t started = startedSlots.load(std::memory_order_seq_cst); started; started &= started - 1) {
         InputSlot &slot = inputs.slot(unsigned(__builtin_ctz(started)));
         to[n++] = {slot.callback, slot.handle.load(std::memory_order_relaxed), slot.instance,
-                   slot.startMillis.load(std::memory_order_relaxed)};
+                   slot.startMillis.load(std::memory_order_relaxed), slot.device};
     }
     return n;
 }
@@ -67,6 +67,6 @@ inline void deliverInCycle(const Delivery *to, unsigned n, WORD wMsg, DWORD mess
     while (++d != end);
 }
 
-inline void endCycle() { cycleInFlight.store(0, std::memory_order_release); }
+inline void endCycle() { cycleInFlight.fetch_sub(1, std::memory_order_release); }
 
 } // namespace midi

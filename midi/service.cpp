@@ -70,8 +70,8 @@ Driver &controlDriver() {
     return *ownedDriver;
 }
 
-void waitForDeliveries(InputSlot &slot) {
-    while (slot.inFlight.load(std::memory_order_seq_cst) != 0 || cycleInFlight.load(std::memory_order_seq_cst) != 0)
+void waitForDeliveries() {
+    while (cycleInFlight.load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
 }
 
@@ -102,21 +102,17 @@ void installDriver(std::unique_ptr<Driver> driver) {
     ownedDriver = std::move(driver);
 }
 
+// One message as a cycle of its own, delivered as a real driver's real-time
+// thread delivers its cycles, to the inputs started on that device.
 void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros) {
-    // Only the started slots are visited: usually one.
-    for (uint32_t pending = startedSlots.load(std::memory_order_acquire); pending; pending &= pending - 1) {
-        unsigned index = unsigned(__builtin_ctz(pending));
-        InputSlot &slot = inputs.slot(index);
-        slot.inFlight.fetch_add(1, std::memory_order_seq_cst);
-        uint16_t handle = slot.handle.load(std::memory_order_acquire);
-        // Checked again now that a stop would wait for this delivery.
-        if (handle && (startedSlots.load(std::memory_order_seq_cst) & (1u << index)) &&
-            slot.device == inputId) {
-            uint32_t millis = uint32_t(timeMicros / 1000), start = slot.startMillis.load(std::memory_order_relaxed);
-            slot.callback(handle, wMsg, slot.instance, message, millis > start ? millis - start : 0);
-        }
-        slot.inFlight.fetch_sub(1, std::memory_order_release);
-    }
+    Delivery started[HandleTable<InputSlot, 0>::kSlots];
+    unsigned n = beginCycle(started), onDevice = 0;
+    for (unsigned i = 0; i < n; ++i)
+        if (started[i].device == inputId)
+            started[onDevice++] = started[i];
+    if (onDevice)
+        deliverInCycle(started, onDevice, wMsg, message, uint32_t(timeMicros / 1000));
+    endCycle();
 }
 
 } // namespace midi
@@ -220,7 +216,7 @@ static MMRESULT stopInput(HMIDIIN hMidiIn, const char *what) {
         return MMSYSERR_INVALHANDLE;
     activeDriver.load()->record(what, slot->device);
     startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
-    waitForDeliveries(*slot);
+    waitForDeliveries();
     return MMSYSERR_NOERROR;
 }
 
@@ -237,7 +233,7 @@ MMRESULT midiInClose(HMIDIIN hMidiIn) {
     Driver &driver = *activeDriver.load();
     driver.record("in.close", slot->device);
     startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
-    waitForDeliveries(*slot);
+    waitForDeliveries();
     driver.closeInput(slot->device);
     MIDIINPROC callback = slot->callback;
     DWORD instance = slot->instance;
