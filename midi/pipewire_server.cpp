@@ -89,10 +89,15 @@ private:
     // events below.
 
     // The thread loop and the context stay from the first try to the end; a
-    // try while no daemon answers only fails to connect.
+    // try while no daemon answers only fails to connect. Where PipeWire's
+    // client configuration or modules are not installed there is no context,
+    // and no daemon this box could reach: it is not tried again.
     bool haveContext() {
         if (context_)
             return true;
+        if (noContext_)
+            return false;
+        noContext_ = true;
         initialiseOnce();
         loop_ = pw_thread_loop_new("vantrel-pw", nullptr);
         if (!loop_)
@@ -108,6 +113,7 @@ private:
             loop_ = nullptr;
             return false;
         }
+        noContext_ = false;
         return true;
     }
 
@@ -162,7 +168,7 @@ private:
 
     bool join(MMRESULT &failure) override {
         if (!haveContext()) {
-            failure = MIDIERR_SERVERMEMORY;
+            failure = MIDIERR_NOSERVER;
             return false;
         }
         pw_thread_loop_lock(loop_);
@@ -249,7 +255,7 @@ private:
 
     bool listOnce(PortLists &ports, MMRESULT &failure) override {
         if (!haveContext()) {
-            failure = MIDIERR_SERVERMEMORY;
+            failure = MIDIERR_NOSERVER;
             return false;
         }
         pw_thread_loop_lock(loop_);
@@ -487,6 +493,7 @@ private:
     ServerListener &listener_;
     pw_thread_loop *loop_ = nullptr;
     pw_context *context_ = nullptr;
+    bool noContext_ = false; // PipeWire's client side is not installed
     // Under the loop's lock.
     pw_core *core_ = nullptr;
     pw_registry *registry_ = nullptr;
