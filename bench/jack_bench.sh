@@ -135,8 +135,10 @@ round_trip_once() { # subject
         "$build/vantrel" --headless 2>/dev/null & pid=$!
     elif [ "$1" = passthru ]; then
         # x42's MIDI passthru plugin, hosted by jalv as a JACK client.
-        # (jalv ends at the end of its standard input.)
-        $jt jalv -x -n passthru http://gareus.org/oss/lv2/midifilter#passthru < <(sleep 3600) >/dev/null 2>&1 & pid=$!
+        # (jalv ends at the end of its standard input: a FIFO the script
+        # holds open, so no process is left to feed it.)
+        [ -p "$work/jalv.in" ] || { mkfifo "$work/jalv.in"; exec {jalv_in}<>"$work/jalv.in"; }
+        $jt jalv -x -n passthru http://gareus.org/oss/lv2/midifilter#passthru <"$work/jalv.in" >/dev/null 2>&1 & pid=$!
         wait_for '[ "$($jt jack_lsp 2>/dev/null | grep -c "^passthru:")" -ge 2 ]'
         $jt jack_connect jack_midi_latency_test:out "$($jt jack_lsp 2>/dev/null | grep "^passthru:" | grep -i "in" | head -1)"
         $jt jack_connect "$($jt jack_lsp 2>/dev/null | grep "^passthru:" | grep -i "out" | head -1)" jack_midi_latency_test:in

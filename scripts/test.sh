@@ -31,6 +31,11 @@ suite() {
     local left
     left=$(ls -A "$tmp/tmp" "$tmp/home" | grep -v ':$' | grep -v '^$' || true)
     [ -z "$left" ] || { echo "the suite left behind in its temporary directory or its home:"; ls -lAR "$tmp"; exit 1; }
+    # Nor a process of the tests' second user (uid 64123), whose holders of
+    # locks must end with the test.
+    if pgrep -u 64123 >/dev/null; then
+        echo "the suite left processes of its second user running:"; ps -f -u 64123; exit 1
+    fi
     local device
     for device in /dev/null /dev/zero; do
         [ -c "$device" ] && [ "$(stat -c %a "$device")" = 666 ] || {

@@ -34,7 +34,9 @@ box() { "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid); }
 case="another user holds a lock on the settings directory and the home"
 fresh_settings
 # One process each, holding the lock for as long as it lives.
-hold() { as_other bash -c 'exec 9<"$1" && flock -x 9 && exec sleep 600' _ "$1" >/dev/null 2>&1 & pids+=($!); }
+# (Exec'd all the way down, so that the job's pid is the holder itself, which
+# the session's end kills, not a shell that would leave it behind.)
+hold() { ( exec setpriv --reuid=$other --regid=$other --clear-groups bash -c 'exec 9<"$1" && flock -x 9 && exec sleep 600' _ "$1" ) >/dev/null 2>&1 & pids+=($!); }
 hold "$XDG_CONFIG_HOME"
 hold "$HOME"
 sleep 0.2
