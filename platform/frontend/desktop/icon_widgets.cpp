@@ -3,12 +3,14 @@
 // The program's icon on the desktop: a window of its own, or a tray icon,
 // each with the system menu.
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <optional>
 
@@ -21,6 +23,12 @@ namespace platform {
 namespace {
 
 QString qtext(const std::string &text) { return QString::fromStdString(text); }
+
+// On Wayland a client draws its own decorations, and Qt's leave no room for
+// the caption in a window this small: there the icon window has none, as an
+// icon on a desktop has none, its body showing the icon and the caption; the
+// compositor moves it, since a client cannot place its own window.
+bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 // While an icon is an icon, it cannot be sized or minimised further.
 bool greyedForIcon(HWND owner, uintptr_t id) { return IsIconic(owner) && (id == SC_SIZE || id == SC_MINIMIZE); }
@@ -39,8 +47,11 @@ public:
         setObjectName("icon");
         setWindowTitle(caption_);
         setWindowIcon(icon_);
-        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint);
+        if (onWayland())
+            setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        else
+            setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
         setFocusPolicy(Qt::StrongFocus);
         setFixedSize(std::max(96, fontMetrics().horizontalAdvance(caption_) + 16), 32 + 16 + fontMetrics().height());
         menu_->setObjectName("systemMenu");
@@ -57,6 +68,11 @@ public:
     // The program's Move: the icon follows the pointer until a click, or
     // the arrow keys until Return; Escape puts it back.
     void startMove() override {
+        if (onWayland()) {
+            if (QWindow *window = windowHandle())
+                window->startSystemMove();
+            return;
+        }
         moving_ = true;
         moveStart_ = pos();
         grabOffset_ = QCursor::pos() - pos();
