@@ -34,3 +34,5 @@ build/bench/bench_table --benchmark_min_time=0.2 2>/dev/null
 tests/support/private_shm.sh bench/jack_bench.sh "$PWD/build"
 # The same on PipeWire natively, beside a minimal PipeWire filter.
 SERVER=pipewire tests/support/private_shm.sh bench/jack_bench.sh "$PWD/build"
+# The desktop start-up beside a minimal Qt window with a JACK client.
+tests/support/private_shm.sh bench/desktop_start.sh "$PWD/build"

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright (C) 2026 The Vantrel developers
 // Finding, trying and loading the desktop module. Whether a display really
-// answers is asked of Qt itself, in a child process: Qt ends the process it
-// runs in when its display is gone, unreachable or unknown.
+// answers is asked in a child process, with a bound: of the display itself
+// (display_check.h) where Qt would run on Wayland or X, else of Qt, which
+// ends the process it runs in when its display is gone, unreachable or
+// unknown.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "desktop.h"
+#include "display_check.h"
 #include "windows.h"
 
 namespace platform {
@@ -116,6 +119,11 @@ Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::strin
         if (quiet >= 0) {
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
+        }
+        switch (checkDisplay()) {
+        case DisplayAnswer::Answers: _exit(0);
+        case DisplayAnswer::Silent: _exit(1);
+        case DisplayAnswer::AskQt: break;
         }
         void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
         auto probe = handle ? reinterpret_cast<DesktopProbe>(dlsym(handle, "vantrelDesktopProbe")) : nullptr;

@@ -1,0 +1,65 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
+# The desktop start-up: the time from exec to the icon window on screen, for
+# Vantrel and for a minimal Qt 6 window that opens a JACK client
+# (bench/minimal_qt_window.cpp), side by side on one Xvfb with openbox and one
+# private jackd, RUNS times each (default 5), and the median of each. Then
+# the time a display that accepts connections and never answers costs
+# before the box goes headless.
+# Usage: desktop_start.sh BUILD_DIR (inside a private /dev/shm)
+set -uo pipefail
+build="$1"
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jack_session.sh"
+jack_session start
+runs=${RUNS:-5}
+
+for n in $(seq 90 130); do [ -e /tmp/.X11-unix/X$n ] || break; done
+export DISPLAY=:$n
+Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+wait_for 'xdotool getmouselocation >/dev/null 2>&1' || { echo "Xvfb did not start"; exit 1; }
+openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
+wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
+sleep 0.5
+
+# once TITLE COMMAND...: milliseconds from exec to a visible window TITLE.
+once() {
+    local title=$1 start end
+    shift
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 & local pid=$!
+    until xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do
+        kill -0 $pid 2>/dev/null || { echo "failed"; return; }
+    done
+    end=$(date +%s%N)
+    kill -TERM $pid; wait $pid 2>/dev/null
+    echo $(( (end - start) / 1000000 ))
+}
+median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+vantrel=() minimal=()
+for _ in $(seq "$runs"); do
+    vantrel+=("$(once "MIDI Vantrel" "$build/vantrel")")
+    minimal+=("$(once minimal "$build/bench/minimal_qt_window" minimal)")
+done
+v=$(echo "${vantrel[*]}" | median) m=$(echo "${minimal[*]}" | median)
+echo "== The desktop start-up (Xvfb, openbox; exec to the window on screen, ms; median of $runs)"
+printf '%-44s %10s %10s %7s\n' "" Vantrel minimal ratio
+printf '%-44s %10s %10s %7s\n' "exec to the icon window on screen" "$v" "$m" "$(awk -v a="$v" -v b="$m" 'BEGIN { printf "%.2f", a / b }')"
+echo "  (each run: Vantrel ${vantrel[*]}; minimal ${minimal[*]})"
+
+# A display that takes connections and never answers: how long until the
+# box has gone headless (its ports are there), and how long a SIGTERM then
+# waits.
+python3 -c 'import socket,sys,time; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8); time.sleep(60)' \
+    "/tmp/.X11-unix/X$((n + 1))" & pids+=($!)
+wait_for "[ -S /tmp/.X11-unix/X$((n + 1)) ]"
+start=$(date +%s%N)
+DISPLAY=:$((n + 1)) "$build/vantrel" >/dev/null 2>&1 & pid=$!
+wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"'
+headless=$(( ($(date +%s%N) - start) / 1000000 ))
+kill -TERM $pid; wait $pid
+rm -f "/tmp/.X11-unix/X$((n + 1))"
+printf '%-44s %10s\n' "a silent display, exec to headless ports" "$headless"
