@@ -15,8 +15,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jack_session start
 runs=${RUNS:-5}
 
-for n in $(seq 90 130); do [ -e /tmp/.X11-unix/X$n ] || break; done
-export DISPLAY=:$n
+x_display 90 139
+export DISPLAY=$display
 Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 wait_for 'xdotool getmouselocation >/dev/null 2>&1' || { echo "Xvfb did not start"; exit 1; }
 openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
@@ -39,27 +39,33 @@ once() {
 }
 median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-vantrel=() minimal=()
+vantrel=() minimal=() captioned=()
 for _ in $(seq "$runs"); do
     vantrel+=("$(once "MIDI Vantrel" "$build/vantrel")")
     minimal+=("$(once minimal "$build/bench/minimal_qt_window" minimal)")
+    captioned+=("$(once captioned "$build/bench/minimal_qt_window" captioned caption)")
 done
-v=$(echo "${vantrel[*]}" | median) m=$(echo "${minimal[*]}" | median)
+v=$(echo "${vantrel[*]}" | median) m=$(echo "${minimal[*]}" | median) c=$(echo "${captioned[*]}" | median)
 echo "== The desktop start-up (Xvfb, openbox; exec to the window on screen, ms; median of $runs)"
 printf '%-44s %10s %10s %7s\n' "" Vantrel minimal ratio
 printf '%-44s %10s %10s %7s\n' "exec to the icon window on screen" "$v" "$m" "$(awk -v a="$v" -v b="$m" 'BEGIN { printf "%.2f", a / b }')"
-echo "  (each run: Vantrel ${vantrel[*]}; minimal ${minimal[*]})"
+printf '%-44s %10s %10s %7s\n' "  beside one that draws a caption (fonts)" "$v" "$c" "$(awk -v a="$v" -v b="$c" 'BEGIN { printf "%.2f", a / b }')"
+echo "  (each run: Vantrel ${vantrel[*]}; minimal ${minimal[*]}; with a caption ${captioned[*]})"
 
 # A display that takes connections and never answers: how long until the
 # box has gone headless (its ports are there), and how long a SIGTERM then
 # waits.
+x_display 140 180
+silent=${display#:}
 python3 -c 'import socket,sys,time; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8); time.sleep(60)' \
-    "/tmp/.X11-unix/X$((n + 1))" & pids+=($!)
-wait_for "[ -S /tmp/.X11-unix/X$((n + 1)) ]"
+    "/tmp/.X11-unix/X$silent" & pids+=($!)
+wait_for "[ -S /tmp/.X11-unix/X$silent ]"
 start=$(date +%s%N)
-DISPLAY=:$((n + 1)) "$build/vantrel" >/dev/null 2>&1 & pid=$!
+DISPLAY=:$silent "$build/vantrel" >/dev/null 2>&1 & pid=$!
 wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"'
 headless=$(( ($(date +%s%N) - start) / 1000000 ))
+start=$(date +%s%N)
 kill -TERM $pid; wait $pid
-rm -f "/tmp/.X11-unix/X$((n + 1))"
+stopped=$(( ($(date +%s%N) - start) / 1000000 ))
 printf '%-44s %10s\n' "a silent display, exec to headless ports" "$headless"
+printf '%-44s %10s\n' "  then SIGTERM to the end" "$stopped"

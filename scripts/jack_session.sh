@@ -25,7 +25,10 @@ jack_session() {
     chmod 700 "$XDG_RUNTIME_DIR"
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     pids=()
-    trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+    # Files of the session's own outside $work, such as the socket and lock
+    # of an X server it started (which a killed server leaves behind).
+    leftovers=()
+    trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -f "${leftovers[@]}"; rm -rf "$work"' EXIT
     trap 'exit 1' INT TERM
 }
 
@@ -42,6 +45,17 @@ example_rig() {
     wait_for '[ -n "$(device_number "$rig_program" InputDevice keys:out)" ] && [ -n "$(device_number "$rig_program" OutputDevice synth:input)" ]' \
         || { echo "the example clients did not come up"; exit 1; }
     input=$(device_number "$rig_program" InputDevice keys:out) output=$(device_number "$rig_program" OutputDevice synth:input)
+}
+
+# x_display FIRST LAST: a free X display number in that range ($display,
+# ":N"), whose socket and lock the session's end removes.
+x_display() {
+    local n
+    display=""
+    for n in $(seq "$1" "$2"); do
+        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
+    done
+    [ -n "$display" ] && leftovers+=("/tmp/.X11-unix/X$n" "/tmp/.X$n-lock")
 }
 
 # launch COMMAND...: runs it in the background as $pid, one of the session's

@@ -27,7 +27,13 @@ suite() {
     chmod 711 "$scratch_root" "$tmp" "$tmp/tmp" # the tests' second user reaches its own scratch space
     # A home of the stage's own: what a test would write into the user's
     # home lands there, and is found.
+    local displays_before
+    displays_before=$(ls -A /tmp/.X11-unix 2>/dev/null)
     TMPDIR="$tmp/tmp" HOME="$tmp/home" ctest "$@"
+    # The X servers the tests start leave no socket behind.
+    local displays_left
+    displays_left=$(comm -13 <(echo "$displays_before") <(ls -A /tmp/.X11-unix 2>/dev/null))
+    [ -z "$displays_left" ] || { echo "the suite left X display sockets behind: $displays_left"; exit 1; }
     local left
     left=$(ls -A "$tmp/tmp" "$tmp/home" | grep -v ':$' | grep -v '^$' || true)
     [ -z "$left" ] || { echo "the suite left behind in its temporary directory or its home:"; ls -lAR "$tmp"; exit 1; }

@@ -17,8 +17,9 @@ example_rig "$vantrel"
 settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' "$input" "$1" >"$XDG_CONFIG_HOME/vantrel.ini"; }
 
 start_display() {
-    for n in $(seq 90 130); do [ -e /tmp/.X11-unix/X$n ] || break; done
-    export DISPLAY=:$n
+    x_display 90 139
+    [ -n "$display" ] || { echo "no free X display number"; exit 1; }
+    export DISPLAY=$display
     Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!; pids+=($xvfb)
     wait_for 'xdotool getmouselocation >/dev/null 2>&1' || { echo "Xvfb did not start"; exit 1; }
     openbox --sm-disable >/dev/null 2>&1 & pids+=($!)

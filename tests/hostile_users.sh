@@ -77,8 +77,7 @@ done
 echo "ok: $case"
 
 case="a killed desktop start leaves nothing that blocks the next"
-display=""
-for n in $(seq 140 180); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }; done
+x_display 140 180
 Xvfb "$display" -nolisten tcp >/dev/null 2>&1 & xvfb=$!; pids+=($xvfb)
 wait_for "[ -e /tmp/.X11-unix/X${display#:} ]" || fail "Xvfb did not start"
 kill -STOP $xvfb # it accepts connections and never answers

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -73,15 +74,27 @@ bool closingSignalWaits() {
     return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGHUP) == 1;
 }
 
-bool waitBounded(pid_t child, int &status) {
-    for (int waited = 0; waited < kProbeMillis / 10 && !closingSignalWaits(); ++waited) {
+int millisSince(const timespec &start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+}
+
+// Waits for the child within the bound, woken the moment it ends (its end
+// of the report pipe closes with it), and looking for a closing signal every
+// 10 ms.
+bool waitBounded(pid_t child, int report, int &status) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (millisSince(start) < kProbeMillis && !closingSignalWaits()) {
+        pollfd end{report, POLLIN, 0};
+        if (poll(&end, 1, 10) > 0 && (end.revents & POLLHUP))
+            return waitpid(child, &status, 0) == child; // every descriptor of its is closed: it is ending
         pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child)
             return true;
         if (done < 0)
             return false;
-        timespec tick{0, 10 * 1000 * 1000};
-        nanosleep(&tick, nullptr);
     }
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
@@ -139,7 +152,7 @@ Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::strin
     }
     close(report[1]);
     int status = 0;
-    bool ended = waitBounded(child, status);
+    bool ended = waitBounded(child, report[0], status);
     char text[512];
     ssize_t n = read(report[0], text, sizeof text - 1);
     close(report[0]);

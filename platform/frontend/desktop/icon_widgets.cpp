@@ -4,6 +4,7 @@
 // each with the system menu.
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <map>
 #include <optional>
 
 #include "desktop_widgets.h"
@@ -195,23 +197,57 @@ private:
 
 } // namespace
 
-QIcon iconOf(HICON icon) {
-    QIcon sizes;
-    QPixmap drawn = iconPixmap(icon);
-    if (drawn.isNull())
-        return sizes;
-    // The icon as drawn, at its own size; every other size from the
-    // scalable icon, so a scaled screen or a large panel shows it sharp.
-    sizes.addPixmap(drawn);
-    QSvgRenderer scalable{QByteArray(kVantrelSvg)};
-    for (int size : {16, 22, 24, 48, 64, 96, 128, 256}) {
-        QPixmap pixmap(size, size);
+namespace {
+
+// The icon as drawn, at its own size; every other size from the scalable
+// icon, so a scaled screen or a large panel shows it sharp. A size is
+// rendered when first asked for: a start draws only the sizes it shows.
+class IconSizes final : public QIconEngine {
+public:
+    explicit IconSizes(QPixmap drawn) : drawn_(std::move(drawn)) {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override {
+        if (size == drawn_.size())
+            return drawn_;
+        auto cached = rendered_.find(size);
+        if (cached != rendered_.end())
+            return cached->second;
+        QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        scalable.render(&painter);
-        sizes.addPixmap(pixmap);
+        QSvgRenderer(QByteArray(kVantrelSvg)).render(&painter);
+        painter.end();
+        rendered_.emplace(size, pixmap);
+        return pixmap;
     }
-    return sizes;
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
+        qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * scale, mode, state));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int size : {16, 22, 24, 32, 48, 64, 96, 128, 256})
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QIconEngine *clone() const override { return new IconSizes(*this); }
+
+private:
+    struct BySize {
+        bool operator()(const QSize &a, const QSize &b) const {
+            return a.width() != b.width() ? a.width() < b.width() : a.height() < b.height();
+        }
+    };
+    QPixmap drawn_;
+    std::map<QSize, QPixmap, BySize> rendered_;
+};
+
+} // namespace
+
+QIcon iconOf(HICON icon) {
+    QPixmap drawn = iconPixmap(icon);
+    return drawn.isNull() ? QIcon() : QIcon(new IconSizes(drawn));
 }
 
 QPixmap iconPixmap(HICON icon) {
