@@ -26,6 +26,10 @@ start_weston() {
 }
 start_weston
 export WAYLAND_DISPLAY=wayland-vantrel QT_QPA_PLATFORM=wayland
+# Widgets draw into shared memory; Qt's EGL buffer integration, which Mesa
+# backs, would only load and unload a library that keeps memory
+# LeakSanitizer cannot name.
+export QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none
 # The protocol the program speaks tells its window's title and size.
 WAYLAND_DEBUG=1 launch "$vantrel" 2>"$work/stderr"; box=$pid
 wait_for 'grep -q "set_window_geometry" "$work/stderr"' || fail "no window came up"
