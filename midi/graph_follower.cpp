@@ -11,14 +11,21 @@ namespace midi {
 
 namespace {
 std::atomic<bool> jackOnly{false};
+
+// The servers in the order they are tried: JACK, then PipeWire.
+std::vector<std::unique_ptr<Server>> makeServers(ServerListener &listener) {
+    std::vector<std::unique_ptr<Server>> servers;
+    servers.push_back(makeJackServer(listener));
+    if (!jackOnly.load())
+        servers.push_back(makePipeWireServer(listener));
+    return servers;
+}
 } // namespace
 
 void useJackOnly() { jackOnly.store(true); }
 
-GraphFollower::GraphFollower(const std::string &tableFile) : table_(platform::profile::profilePath(tableFile)) {
-    servers_.push_back(makeJackServer(*this));
-    if (!jackOnly.load())
-        servers_.push_back(makePipeWireServer(*this));
+GraphFollower::GraphFollower(const std::string &tableFile)
+    : servers_(makeServers(*this)), table_(platform::profile::profilePath(tableFile)) {
     sending_.store(servers_.front().get(), std::memory_order_relaxed);
     startFollowing();
 }
@@ -354,10 +361,7 @@ std::unique_ptr<Driver> makeDriver() { return std::make_unique<GraphFollower>(kT
 
 MMRESULT listDevices(DeviceListing &listing) {
     Deaf deaf;
-    std::vector<std::unique_ptr<Server>> servers;
-    servers.push_back(makeJackServer(deaf));
-    if (!jackOnly.load())
-        servers.push_back(makePipeWireServer(deaf));
+    std::vector<std::unique_ptr<Server>> servers = makeServers(deaf);
     PortLists present;
     Server *answered = nullptr;
     MMRESULT failure = MIDIERR_NOSERVER;

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "device_table.h"
-#include "server.h"
 #include "input_slots.h"
 #include "send_queue.h"
+#include "server.h"
 #include "short_message.h"
 
 namespace midi {
@@ -68,7 +68,6 @@ PortLists portsOf(jack_client_t *client, const std::string &ownPrefix) {
     }
     return lists;
 }
-
 
 class JackServer final : public Server {
 public:

@@ -15,7 +15,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jack_session hostile
 chmod 755 "$work" "$HOME"
 other=64123
-as_other() { setpriv --reuid=$other --regid=$other --clear-groups "$@"; }
+other_ids=(--reuid=$other --regid=$other --clear-groups)
+as_other() { setpriv "${other_ids[@]}" "$@"; }
 failures=0
 fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | head -20; failures=$((failures + 1)); }
 
@@ -36,7 +37,7 @@ fresh_settings
 # One process each, holding the lock for as long as it lives.
 # (Exec'd all the way down, so that the job's pid is the holder itself, which
 # the session's end kills, not a shell that would leave it behind.)
-hold() { ( exec setpriv --reuid=$other --regid=$other --clear-groups bash -c 'exec 9<"$1" && flock -x 9 && exec sleep 600' _ "$1" ) >/dev/null 2>&1 & pids+=($!); }
+hold() { ( exec setpriv "${other_ids[@]}" bash -c 'exec 9<"$1" && flock -x 9 && exec sleep 600' _ "$1" ) >/dev/null 2>&1 & pids+=($!); }
 hold "$XDG_CONFIG_HOME"
 hold "$HOME"
 sleep 0.2

@@ -29,10 +29,6 @@ constexpr const char *kModuleName = "vantrel-desktop.so";
 // How long a display may take to answer before the box goes headless.
 constexpr int kProbeMillis = 2000;
 
-std::string environment(const char *name) {
-    const char *value = getenv(name);
-    return value ? value : "";
-}
 
 bool displayNamed() {
     return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||

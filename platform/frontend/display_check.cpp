@@ -9,12 +9,13 @@
 #include <string>
 
 namespace platform {
-namespace {
 
 std::string environment(const char *name) {
     const char *value = getenv(name);
     return value ? value : "";
 }
+
+namespace {
 
 // The client libraries are loaded here only, in the child that asks: the
 // program itself maps none of them unless it runs on a display.

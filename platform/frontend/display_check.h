@@ -7,7 +7,12 @@
 // answers blocks it.
 #pragma once
 
+#include <string>
+
 namespace platform {
+
+// An environment variable's value, empty where it is not set.
+std::string environment(const char *name);
 
 enum class DisplayAnswer {
     Answers,
