@@ -29,7 +29,8 @@ QString qtext(const std::string &text) { return QString::fromStdString(text); }
 // On Wayland a client draws its own decorations, and Qt's leave no room for
 // the caption in a window this small: there the icon window has none, as an
 // icon on a desktop has none, its body showing the icon and the caption; the
-// compositor moves it, since a client cannot place its own window.
+// compositor moves it, since a client cannot place its own window, and only
+// while a button is held on it (a drag).
 bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 // While an icon is an icon, it cannot be sized or minimised further.
@@ -68,14 +69,14 @@ public:
     std::optional<QPoint> place() const override { return pos(); }
 
     // The program's Move: the icon follows the pointer until a click, or
-    // the arrow keys until Return; Escape puts it back.
+    // the arrow keys until Return; Escape puts it back. On Wayland the next
+    // press on the icon drags it, and Escape lets Move go.
     void startMove() override {
+        moving_ = true;
         if (onWayland()) {
-            if (QWindow *window = windowHandle())
-                window->startSystemMove();
+            setCursor(Qt::SizeAllCursor);
             return;
         }
-        moving_ = true;
         moveStart_ = pos();
         grabOffset_ = QCursor::pos() - pos();
         setMouseTracking(true);
@@ -94,9 +95,13 @@ private:
     void openMenu() { menu_->popup(mapToGlobal(QPoint(width() / 2, height() / 2))); }
 
     void endMove(bool keep) {
+        moving_ = false;
+        if (onWayland()) {
+            unsetCursor();
+            return;
+        }
         if (!keep)
             move(moveStart_);
-        moving_ = false;
         setMouseTracking(false);
         releaseMouse();
         releaseKeyboard();
@@ -109,13 +114,16 @@ private:
         painter.drawText(QRect(0, 42, width(), fontMetrics().height()), Qt::AlignHCenter, caption_);
     }
     void mousePressEvent(QMouseEvent *event) override {
-        if (moving_)
+        if (moving_ && onWayland() && windowHandle()) {
+            endMove(true);
+            windowHandle()->startSystemMove(); // the compositor's drag, while the button is held
+        } else if (moving_)
             endMove(true);
         else
             menu_->popup(event->globalPosition().toPoint());
     }
     void mouseMoveEvent(QMouseEvent *event) override {
-        if (moving_)
+        if (moving_ && !onWayland())
             move(event->globalPosition().toPoint() - grabOffset_);
     }
     void mouseDoubleClickEvent(QMouseEvent *) override {
