@@ -49,7 +49,10 @@ public:
         icon_ = iconOf(w->icon);
         setObjectName("icon");
         setWindowTitle(caption_);
-        setWindowIcon(icon_);
+        // The window manager is given the icon at every size, which takes
+        // a while to render: the window first shows with the drawn size
+        // alone, and the rest follow once it is on the screen.
+        setWindowIcon(QIcon(icon_.pixmap(QSize(32, 32))));
         if (onWayland())
             setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         else
@@ -108,6 +111,10 @@ private:
     }
 
     void paintEvent(QPaintEvent *) override {
+        if (!everySize_) {
+            everySize_ = true;
+            QTimer::singleShot(0, this, [this] { setWindowIcon(icon_); });
+        }
         QPainter painter(this);
         // 32 points, at the screen's own density.
         painter.drawPixmap(QRect((width() - 32) / 2, 6, 32, 32), icon_.pixmap(QSize(32, 32), devicePixelRatioF()));
@@ -174,6 +181,7 @@ private:
     QIcon icon_;
     bool moving_ = false;
     QPoint moveStart_, grabOffset_;
+    bool everySize_ = false; // the window icon carries every size
 };
 
 class TrayIcon final : public IconWidget {
