@@ -87,8 +87,7 @@ DWORD FAR PASCAL FilterMessage(DWORD msg)
     chan = u.bData[0] & 0x0F;
     // Note off, note on and polyphonic key pressure: 0x80, 0x90 and 0xA0.
     if ((BYTE)(type - 0x80) <= 0x20 && u.bData[1] < LOAD(splitTable[chan].split_point))
-        chan = LOAD(splitTable[chan].channel_below) & 0x0F;
-    u.bData[0] = type + chan;
+        u.bData[0] = type + (LOAD(splitTable[chan].channel_below) & 0x0F);
     return u.dwData;
 }
 

@@ -3,6 +3,7 @@
 // What the MIDI service asks of a driver, and what a driver may call back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,17 @@ namespace midi {
 // Output id the service gives a driver for the MIDI mapper.
 constexpr unsigned kMapperId = 0xFFFF;
 
-class Driver {
+// What a message sent on an output goes to.
+class MessageSink {
+public:
+    // Any thread, the real-time one included: must not allocate, lock or wait.
+    virtual MMRESULT send(unsigned id, DWORD message) = 0;
+
+protected:
+    ~MessageSink() = default;
+};
+
+class Driver : public MessageSink {
 public:
     virtual ~Driver() = default;
 
@@ -34,8 +45,10 @@ public:
     virtual MMRESULT openOutput(unsigned id) = 0;
     virtual void closeOutput(unsigned id) = 0;
 
-    // Any thread, the real-time one included: must not allocate, lock or wait.
-    virtual MMRESULT send(unsigned id, DWORD message) = 0;
+    // Where the service sends: the driver itself (its send), or the part of
+    // it that writes the output now, reached without a call through the
+    // driver.
+    MessageSink *sink() const { return sink_.load(std::memory_order_acquire); }
 
     // Microseconds on the clock the driver stamps its input with.
     virtual uint64_t nowMicros() = 0;
@@ -46,6 +59,12 @@ public:
 
     // A record of each service operation, for drivers that keep one.
     virtual void record(const char *, unsigned) {}
+
+protected:
+    void sendTo(MessageSink *sink) { sink_.store(sink, std::memory_order_release); }
+
+private:
+    std::atomic<MessageSink *> sink_{this};
 };
 
 // For a driver with no cycles of its own (the tests' virtual driver): one

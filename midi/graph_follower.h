@@ -38,7 +38,7 @@ public:
     ~GraphFollower() override;
 
     bool alive() const override { return joined_.load(std::memory_order_acquire); }
-    MMRESULT send(unsigned, DWORD message) override { return sending_.load(std::memory_order_relaxed)->send(message); }
+    MMRESULT send(unsigned id, DWORD message) override { return sending_.load(std::memory_order_relaxed)->send(id, message); }
     uint64_t nowMicros() override { return sending_.load(std::memory_order_relaxed)->nowMicros(); }
     unsigned inputCount() override;
     unsigned outputCount() override;

@@ -26,6 +26,9 @@ struct InputSlot {
 extern HandleTable<InputSlot, 0> inputs;
 // One bit per input slot that is started, for the delivery to find them.
 extern std::atomic<uint32_t> startedSlots;
+// Counts the changes to which inputs are started and how: a start, a stop,
+// a close. The service makes the change, then counts it.
+extern std::atomic<uint64_t> startedVersion;
 // The cycles whose deliveries are under way (see beginCycle), on any of the
 // threads that deliver; a stop waits until there are none.
 extern std::atomic<int> cycleInFlight;
@@ -43,16 +46,32 @@ struct Delivery {
     unsigned device;
 };
 
-// Fills `to` (room for all of the slots) and gives how many it filled.
-inline unsigned beginCycle(Delivery *to) {
-    cycleInFlight.fetch_add(1, std::memory_order_seq_cst);
+// The started inputs as a driver's cycles deliver to them, taken again only
+// when they have changed.
+struct StartedInputs {
+    Delivery to[HandleTable<InputSlot, 0>::kSlots];
     unsigned n = 0;
-    for (uint32_t started = startedSlots.load(std::memory_order_seq_cst); started; started &= started - 1) {
-        InputSlot &slot = inputs.slot(unsigned(__builtin_ctz(started)));
-        to[n++] = {slot.callback, slot.handle.load(std::memory_order_relaxed), slot.instance,
-                   slot.startMillis.load(std::memory_order_relaxed), slot.device};
+    uint64_t version = ~uint64_t(0); // none taken yet
+};
+
+[[gnu::noinline]] inline void takeStarted(StartedInputs &started, uint64_t version) {
+    unsigned n = 0;
+    for (uint32_t bits = startedSlots.load(std::memory_order_seq_cst); bits; bits &= bits - 1) {
+        InputSlot &slot = inputs.slot(unsigned(__builtin_ctz(bits)));
+        started.to[n++] = {slot.callback, slot.handle.load(std::memory_order_relaxed), slot.instance,
+                           slot.startMillis.load(std::memory_order_relaxed), slot.device};
     }
-    return n;
+    started.n = n;
+    started.version = version;
+}
+
+// Gives how many inputs `started` now holds.
+inline unsigned beginCycle(StartedInputs &started) {
+    cycleInFlight.fetch_add(1, std::memory_order_seq_cst);
+    uint64_t version = startedVersion.load(std::memory_order_seq_cst);
+    if (version != started.version)
+        takeStarted(started, version);
+    return started.n;
 }
 
 // The time stamp of a message at `millis`: milliseconds since the input
@@ -61,6 +80,11 @@ inline DWORD stampOf(const Delivery &to, uint32_t millis) { return millis > to.s
 
 // `n` is at least 1: beginCycle gave it.
 inline void deliverInCycle(const Delivery *to, unsigned n, WORD wMsg, DWORD message, uint32_t millis) {
+    // One input started, as in the program: nothing of this call outlives it.
+    if (n == 1) {
+        to->callback(to->handle, wMsg, to->instance, message, stampOf(*to, millis));
+        return;
+    }
     const Delivery *d = to, *end = to + n;
     do
         d->callback(d->handle, wMsg, d->instance, message, stampOf(*d, millis));

@@ -78,14 +78,14 @@ public:
 
     // From inside the callback the message joins this cycle's output at the
     // frame of the message that came in; from anywhere else, the next cycle.
-    MMRESULT send(DWORD message) override {
+    MMRESULT send(unsigned, DWORD message) override {
         if (!deliveringCycle)
             return sendNextCycle(message);
         // Most are three-byte messages that came in as three bytes: written
         // straight into the event JACK keeps for them.
-        if (cycle_.size != 3 || kShortMessageLength[message & 0xFF] != 3)
+        if (cycle_.event.size != 3 || kShortMessageLength[message & 0xFF] != 3)
             return sendInCycle(message);
-        jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.frame, 3);
+        jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.event.time, 3);
         if (!event)
             return MMSYSERR_NOMEM;
         event[0] = jack_midi_data_t(message);
@@ -106,10 +106,10 @@ private:
     // Any other size in the cycle. A malformed event that came in short
     // leaves as short as it came, rather than with data bytes made up for it.
     [[gnu::noinline]] MMRESULT sendInCycle(DWORD message) {
-        uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], cycle_.size);
+        uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], uint32_t(cycle_.event.size));
         if (size == 0)
             return MIDIERR_BADMSG;
-        jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.frame, size);
+        jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.event.time, size);
         if (!event)
             return MMSYSERR_NOMEM;
         for (uint32_t i = 0; i < size; ++i)
@@ -143,9 +143,10 @@ private:
         outName_ = jack_port_name(out);
         ownPrefix_ = std::string(jack_get_client_name(client)) + ":";
         rate_.store(jack_get_sample_rate(client), std::memory_order_relaxed);
-        clock_ = Clock{};
+        clock_.rate = 0;
         jack_set_thread_init_callback(client, &JackServer::threadStarts, this);
         jack_set_sample_rate_callback(client, &JackServer::sampleRateThunk, this);
+        jack_set_xrun_callback(client, &JackServer::xrunThunk, this);
         jack_set_process_callback(client, &JackServer::processThunk, this);
         jack_set_port_registration_callback(client, &JackServer::portRegistered, this);
         jack_set_port_rename_callback(client, &JackServer::portRenamed, this);
@@ -210,7 +211,15 @@ private:
 
     // The process thread works its clock out anew at its next cycle.
     static int sampleRateThunk(jack_nframes_t rate, void *self) {
-        static_cast<JackServer *>(self)->rate_.store(rate, std::memory_order_relaxed);
+        auto *server = static_cast<JackServer *>(self);
+        server->rate_.store(rate, std::memory_order_relaxed);
+        server->clock_.resync.store(true, std::memory_order_release);
+        return 0;
+    }
+
+    // JACK's count of frames has run on without our cycles.
+    static int xrunThunk(void *self) {
+        static_cast<JackServer *>(self)->clock_.resync.store(true, std::memory_order_relaxed);
         return 0;
     }
 
@@ -257,6 +266,9 @@ private:
 
     int process(jack_nframes_t frames) {
         cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        // This cycle's first frame, counted on from the last cycle's.
+        jack_nframes_t frame = clock_.next;
+        clock_.next = frame + frames;
         void *out = jack_port_get_buffer(out_, frames);
         jack_midi_clear_buffer(out);
         for (uint32_t queued; queue_.pop(queued);) {
@@ -268,27 +280,25 @@ private:
         uint32_t count = jack_midi_get_event_count(in);
         if (count == 0)
             return 0;
-        Delivery started[HandleTable<InputSlot, 0>::kSlots];
-        if (unsigned n = beginCycle(started)) {
+        if (unsigned n = beginCycle(started_)) {
+            const Delivery *started = started_.to;
             // Time stamps: the cycle's start, as frames since the clock's
             // anchor, and each event's offset in the cycle.
-            jack_nframes_t frame = jack_last_frame_time(client_);
-            if (frame - clock_.frame >= clock_.rate || clock_.rate != rate_.load(std::memory_order_relaxed))
-                anchorClock(frame);
+            if (frame - clock_.frame >= clock_.rate || clock_.resync.load(std::memory_order_acquire))
+                frame = anchorClock(frames);
             uint32_t millisPerFrame16 = clock_.millisPerFrame16;
             uint32_t cycleMillis = clock_.millis + (((frame - clock_.frame) * millisPerFrame16 + clock_.fraction16) >> 16);
             cycle_.out = out;
             deliveringCycle = true;
             for (uint32_t i = 0; i < count; ++i) {
-                jack_midi_event_t event;
+                // (Read into the cycle's state, where a send finds its frame and size.)
+                jack_midi_event_t &event = cycle_.event;
                 if (jack_midi_event_get(&event, in, i) != 0)
                     continue;
                 DecodedEvent decoded = decodeEvent(event.buffer, event.size);
                 if (decoded.kind == EventKind::Ignored)
                     continue;
-                cycle_.frame = event.time;
-                cycle_.size = uint32_t(event.size);
-                WORD wMsg = decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR;
+                WORD wMsg = WORD(decoded.kind);
                 uint32_t millis = cycleMillis + uint32_t((uint64_t(event.time) * millisPerFrame16) >> 16);
                 deliverInCycle(started, n, wMsg, decoded.packed, millis);
             }
@@ -301,35 +311,43 @@ private:
     // State of the cycle being delivered: valid on the process thread while
     // deliveringCycle is true, and only there.
     struct Cycle {
-        void *out = nullptr;      // this cycle's midi_out buffer
-        jack_nframes_t frame = 0; // the frame of the event being delivered
-        uint32_t size = 0;        // its size in bytes
+        void *out = nullptr;         // this cycle's midi_out buffer
+        jack_midi_event_t event = {}; // the event being delivered: its frame and size
     };
     Cycle cycle_;
     std::atomic<uint64_t> cycles_{0}; // written by the process thread alone
     std::atomic<bool> everJoined_{false};
-    // Off the common path: an anchor on JACK's clock at `frame`, and what a
-    // frame is worth at the rate now.
-    [[gnu::noinline]] void anchorClock(jack_nframes_t frame) {
+    // Off the common path: an anchor on JACK's clock at this cycle's first
+    // frame, which the count of frames takes on from, and what a frame is
+    // worth at the rate now.
+    [[gnu::noinline]] jack_nframes_t anchorClock(jack_nframes_t frames) {
+        clock_.resync.store(false, std::memory_order_relaxed);
+        jack_nframes_t frame = jack_last_frame_time(client_);
+        clock_.next = frame + frames;
         clock_.rate = std::max<jack_nframes_t>(rate_.load(std::memory_order_relaxed), 1);
         clock_.millisPerFrame16 = uint32_t((uint64_t(1000) << 16) / clock_.rate);
         uint64_t micros = jack_frames_to_time(client_, frame);
         clock_.millis = uint32_t(micros / 1000);
         clock_.fraction16 = uint32_t(micros % 1000 * 65536 / 1000);
         clock_.frame = frame;
+        return frame;
     }
 
     // The process thread's own clock (also reset while the client is not
     // active): milliseconds on JACK's clock at an anchor frame, taken again
     // once a second's frames have passed, so the sound card's clock never
-    // drifts far from JACK's.
+    // drifts far from JACK's. The frames are counted cycle by cycle; an
+    // xrun, after which JACK's count runs ahead, has the anchor taken anew.
     struct Clock {
         uint32_t millis = 0, fraction16 = 0; // JACK's time at `frame`: milliseconds, and the rest << 16
         jack_nframes_t frame = 0;
+        jack_nframes_t next = 0;             // the next cycle's first frame
         jack_nframes_t rate = 0;             // 0: not anchored yet
         uint32_t millisPerFrame16 = 0;       // milliseconds per frame << 16
+        std::atomic<bool> resync{false};     // set by JACK's xrun and rate notices
     };
     Clock clock_;
+    StartedInputs started_; // the process thread's own
     std::atomic<jack_nframes_t> rate_{48000}; // the server's rate, as its notice tells
     SendQueue<4096> queue_;
 

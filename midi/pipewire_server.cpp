@@ -67,7 +67,7 @@ public:
 
     // From inside the callback the message joins this cycle's output at the
     // offset of the message that came in; from anywhere else, the next cycle.
-    MMRESULT send(DWORD message) override {
+    MMRESULT send(unsigned, DWORD message) override {
         if (!deliveringCycle)
             return sendNextCycle(message);
         // A malformed event that came in short leaves as short as it came.
@@ -441,8 +441,8 @@ private:
         if (!sequence || !spa_pod_is_sequence(&sequence->pod) ||
             SPA_POD_BODY_SIZE(&sequence->pod) <= sizeof(spa_pod_sequence_body))
             return;
-        Delivery started[HandleTable<InputSlot, 0>::kSlots];
-        if (unsigned n = beginCycle(started)) {
+        if (unsigned n = beginCycle(started_)) {
+            const Delivery *started = started_.to;
             // Time stamps: the cycle's start on the monotonic clock, and each
             // event's offset in the cycle at the graph's rate.
             if (clock.rate.denom != clock_.rate)
@@ -460,7 +460,7 @@ private:
                     continue;
                 cycle_.offset = control->offset;
                 cycle_.size = size;
-                WORD wMsg = decoded.kind == EventKind::Short ? MIM_DATA : MIM_ERROR;
+                WORD wMsg = WORD(decoded.kind);
                 uint32_t millis = uint32_t((cycleNanos + uint64_t(control->offset) * nanosPerFrame) / 1000000);
                 deliverInCycle(started, n, wMsg, decoded.packed, millis);
             }
@@ -487,6 +487,7 @@ private:
         uint32_t rate = 0, nanosPerFrame = 0;
     };
     Clock clock_; // the data thread's own
+    StartedInputs started_; // the data thread's own
     std::atomic<uint64_t> cycles_{0}; // written by the data thread alone
     SendQueue<4096> queue_;
 

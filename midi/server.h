@@ -13,6 +13,7 @@
 #include <string>
 
 #include "device_table.h"
+#include "driver.h"
 #include "mmsystem.h"
 
 namespace midi {
@@ -49,7 +50,7 @@ protected:
 // devices.
 constexpr const char *kClientName = "Vantrel";
 
-class Server {
+class Server : public MessageSink {
 public:
     virtual ~Server() = default;
 
@@ -76,8 +77,8 @@ public:
     // later to another.
     virtual void forgetQueued() {}
 
-    // Any thread, the real-time one included (Driver::send).
-    virtual MMRESULT send(DWORD message) = 0;
+    // send (the id is the follower's to keep): any thread, the real-time
+    // one included.
     // Microseconds on the clock the input is stamped with.
     virtual uint64_t nowMicros() = 0;
 

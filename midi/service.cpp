@@ -19,6 +19,7 @@ namespace midi {
 
 HandleTable<InputSlot, 0> inputs;
 std::atomic<uint32_t> startedSlots{0};
+std::atomic<uint64_t> startedVersion{0};
 std::atomic<int> cycleInFlight{0};
 
 namespace {
@@ -105,13 +106,14 @@ void installDriver(std::unique_ptr<Driver> driver) {
 // One message as a cycle of its own, delivered as a real driver's real-time
 // thread delivers its cycles, to the inputs started on that device.
 void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros) {
-    Delivery started[HandleTable<InputSlot, 0>::kSlots];
-    unsigned n = beginCycle(started), onDevice = 0;
+    StartedInputs started;
+    Delivery onDevice[HandleTable<InputSlot, 0>::kSlots];
+    unsigned n = beginCycle(started), count = 0;
     for (unsigned i = 0; i < n; ++i)
-        if (started[i].device == inputId)
-            started[onDevice++] = started[i];
-    if (onDevice)
-        deliverInCycle(started, onDevice, wMsg, message, uint32_t(timeMicros / 1000));
+        if (started.to[i].device == inputId)
+            onDevice[count++] = started.to[i];
+    if (count)
+        deliverInCycle(onDevice, count, wMsg, message, uint32_t(timeMicros / 1000));
     endCycle();
 }
 
@@ -205,6 +207,7 @@ MMRESULT midiInStart(HMIDIIN hMidiIn) {
     if (slot->callback && !(startedSlots.load() & bit)) {
         slot->startMillis.store(uint32_t(driver.nowMicros() / 1000));
         startedSlots.fetch_or(bit, std::memory_order_seq_cst);
+        startedVersion.fetch_add(1, std::memory_order_seq_cst);
     }
     return MMSYSERR_NOERROR;
 }
@@ -216,6 +219,7 @@ static MMRESULT stopInput(HMIDIIN hMidiIn, const char *what) {
         return MMSYSERR_INVALHANDLE;
     activeDriver.load()->record(what, slot->device);
     startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
+    startedVersion.fetch_add(1, std::memory_order_seq_cst);
     waitForDeliveries();
     return MMSYSERR_NOERROR;
 }
@@ -233,6 +237,7 @@ MMRESULT midiInClose(HMIDIIN hMidiIn) {
     Driver &driver = *activeDriver.load();
     driver.record("in.close", slot->device);
     startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
+    startedVersion.fetch_add(1, std::memory_order_seq_cst);
     waitForDeliveries();
     driver.closeInput(slot->device);
     MIDIINPROC callback = slot->callback;
@@ -286,5 +291,5 @@ MMRESULT midiOutShortMsg(HMIDIOUT hMidiOut, DWORD dwMsg) {
     OutputSlot *slot = outputs.find(hMidiOut);
     if (!slot)
         return MMSYSERR_INVALHANDLE;
-    return activeDriver.load(std::memory_order_acquire)->send(slot->device, dwMsg);
+    return activeDriver.load(std::memory_order_acquire)->sink()->send(slot->device, dwMsg);
 }

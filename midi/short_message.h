@@ -3,16 +3,22 @@
 // Raw MIDI bytes to and from the packed short message (status in the low byte).
 #pragma once
 
+#include <endian.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "mmsystem.h"
 
 namespace midi {
 
-enum class EventKind {
-    Short,     // a well-formed short message: MIM_DATA
-    Malformed, // not a well-formed short message: MIM_ERROR
-    Ignored,   // system exclusive, or empty: goes nowhere
+// Each is the message the input callback is given for it.
+enum class EventKind : WORD {
+    Short = MIM_DATA,      // a well-formed short message
+    Malformed = MIM_ERROR, // not a well-formed short message
+    Ignored = 0,           // system exclusive, or empty: goes nowhere
 };
 
 struct DecodedEvent {
@@ -41,9 +47,14 @@ inline constexpr std::array<uint8_t, 256> kShortMessageLength = [] {
 }();
 
 inline DecodedEvent decodeEvent(const uint8_t *data, size_t size) {
-    // Most events are three-byte channel messages: those first.
-    if (size == 3 && kShortMessageLength[data[0]] == 3 && !((data[1] | data[2]) & 0x80))
-        return {EventKind::Short, uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16};
+    // Most events are three-byte channel messages: those first, their two
+    // data bytes taken at once.
+    if (size == 3 && kShortMessageLength[data[0]] == 3) {
+        uint16_t dataBytes;
+        std::memcpy(&dataBytes, data + 1, 2);
+        if (!(dataBytes & 0x8080))
+            return {EventKind::Short, uint32_t(data[0]) | uint32_t(le16toh(dataBytes)) << 8};
+    }
     if (size == 0)
         return {EventKind::Ignored, 0};
     uint32_t status = data[0];

@@ -213,7 +213,7 @@ void VirtualMidiFeed(int id, DWORD message) {
 void VirtualMidiFeedBytes(int id, const BYTE *bytes, size_t count) {
     DecodedEvent event = decodeEvent(bytes, count);
     if (event.kind != EventKind::Ignored)
-        deliverShortMessage(unsigned(id), event.kind == EventKind::Short ? MIM_DATA : MIM_ERROR,
+        deliverShortMessage(unsigned(id), WORD(event.kind),
                             event.packed, driver().nowMicros());
 }
 
