@@ -173,6 +173,9 @@ round_trip() { # subject
 # The headless process passing notes: its private memory (Private_* of
 # smaps_rollup), and the time from its start until its ports are registered.
 footprint() { # subject
+    # A file just built is dirty in the page cache until it is written
+    # back: its pages would count as written by the process that maps it.
+    sync "$build/vantrel" "$build"/*.so "$build/bench/$minimal_bin" 2>/dev/null
     $jt "$build/bench/jack_load" --appears "$([ "$1" = vantrel ] && echo Vantrel || echo minimal):midi_out" >"$work/appears" &
     local watcher=$!
     wait_for 'grep -q watching "$work/appears"'

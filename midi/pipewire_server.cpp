@@ -11,8 +11,6 @@
 // Here are only PipeWire's calls: the connection, the registry and the links
 // on PipeWire's own thread (the graph part), and the process callback on its
 // data thread (the real-time part).
-#include <pipewire/filter.h>
-#include <pipewire/pipewire.h>
 #include <spa/control/control.h>
 #include <spa/pod/iter.h>
 #include <spa/utils/result.h>
@@ -29,6 +27,7 @@
 #include "control_sequence.h"
 #include "input_slots.h"
 #include "pipewire_graph.h"
+#include "pipewire_library.h"
 #include "send_queue.h"
 #include "server.h"
 #include "short_message.h"
@@ -44,23 +43,17 @@ constexpr int64_t kJoinTimeoutNanos = 2'000'000'000;
 // joins that cycle.
 __attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
 
-// pw_init once for the process.
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { pw_init(nullptr, nullptr); });
-}
-
 class PipeWireServer final : public Server {
 public:
     explicit PipeWireServer(ServerListener &listener) : listener_(listener) {}
     ~PipeWireServer() override {
         leave();
         if (loop_)
-            pw_thread_loop_stop(loop_);
+            pipewire.pw_thread_loop_stop(loop_);
         if (context_)
-            pw_context_destroy(context_);
+            pipewire.pw_context_destroy(context_);
         if (loop_)
-            pw_thread_loop_destroy(loop_);
+            pipewire.pw_thread_loop_destroy(loop_);
     }
 
     const char *name() const override { return "PipeWire server"; }
@@ -90,25 +83,26 @@ private:
 
     // The thread loop and the context stay from the first try to the end; a
     // try while no daemon answers only fails to connect. Where PipeWire's
-    // client configuration or modules are not installed there is no context,
-    // and no daemon this box could reach: it is not tried again.
+    // client library, configuration or modules are not installed there is no
+    // context, and no daemon this box could reach: it is not tried again.
     bool haveContext() {
         if (context_)
             return true;
         if (noContext_)
             return false;
         noContext_ = true;
-        initialiseOnce();
-        loop_ = pw_thread_loop_new("vantrel-pw", nullptr);
+        if (!loadPipeWire())
+            return false;
+        loop_ = pipewire.pw_thread_loop_new("vantrel-pw", nullptr);
         if (!loop_)
             return false;
         // The client configuration that asks for real-time scheduling.
-        context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
-                                  pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
-        if (!context_ || pw_thread_loop_start(loop_) != 0) {
+        context_ = pipewire.pw_context_new(pipewire.pw_thread_loop_get_loop(loop_),
+                                  pipewire.pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+        if (!context_ || pipewire.pw_thread_loop_start(loop_) != 0) {
             if (context_)
-                pw_context_destroy(context_);
-            pw_thread_loop_destroy(loop_);
+                pipewire.pw_context_destroy(context_);
+            pipewire.pw_thread_loop_destroy(loop_);
             context_ = nullptr;
             loop_ = nullptr;
             return false;
@@ -120,7 +114,7 @@ private:
     // Caller holds the loop's lock. The core and the registry, and the
     // graph as the registry tells it once the daemon has answered.
     bool connect(MMRESULT &failure) {
-        core_ = pw_context_connect(context_, pw_properties_new(PW_KEY_APP_NAME, kClientName, nullptr), 0);
+        core_ = pipewire.pw_context_connect(context_, pipewire.pw_properties_new(PW_KEY_APP_NAME, kClientName, nullptr), 0);
         if (!core_) {
             failure = MIDIERR_NOSERVER;
             return false;
@@ -151,9 +145,9 @@ private:
     // `ready` or the connection broke.
     template <typename Ready> bool waitFor(Ready ready) {
         timespec deadline;
-        pw_thread_loop_get_time(loop_, &deadline, kJoinTimeoutNanos);
+        pipewire.pw_thread_loop_get_time(loop_, &deadline, kJoinTimeoutNanos);
         while (!ready()) {
-            if (broken_ || pw_thread_loop_timed_wait_full(loop_, &deadline) == -ETIMEDOUT)
+            if (broken_ || pipewire.pw_thread_loop_timed_wait_full(loop_, &deadline) == -ETIMEDOUT)
                 return ready();
         }
         return true;
@@ -171,9 +165,9 @@ private:
             failure = MIDIERR_NOSERVER;
             return false;
         }
-        pw_thread_loop_lock(loop_);
+        pipewire.pw_thread_loop_lock(loop_);
         bool joined = connect(failure) && addFilter(failure);
-        pw_thread_loop_unlock(loop_);
+        pipewire.pw_thread_loop_unlock(loop_);
         if (!joined)
             leave();
         return joined;
@@ -182,8 +176,8 @@ private:
     // Caller holds the loop's lock.
     bool addFilter(MMRESULT &failure) {
         failure = MIDIERR_SERVERREFUSED;
-        filter_ = pw_filter_new(core_, kClientName,
-                                pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Filter",
+        filter_ = pipewire.pw_filter_new(core_, kClientName,
+                                pipewire.pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Filter",
                                                   PW_KEY_MEDIA_ROLE, "DSP", PW_KEY_NODE_NAME, kClientName,
                                                   PW_KEY_NODE_DESCRIPTION, kClientName, PW_KEY_NODE_AUTOCONNECT, "false",
                                                   PW_KEY_NODE_ALWAYS_PROCESS, "true", nullptr));
@@ -196,23 +190,23 @@ private:
             events.process = &PipeWireServer::processThunk;
             return events;
         }();
-        pw_filter_add_listener(filter_, &filterListener_, &filterEvents, this);
-        in_ = pw_filter_add_port(filter_, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
-                                 pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_in", nullptr),
+        pipewire.pw_filter_add_listener(filter_, &filterListener_, &filterEvents, this);
+        in_ = pipewire.pw_filter_add_port(filter_, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                 pipewire.pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_in", nullptr),
                                  nullptr, 0);
-        out_ = pw_filter_add_port(filter_, PW_DIRECTION_OUTPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
-                                  pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_out", nullptr),
+        out_ = pipewire.pw_filter_add_port(filter_, PW_DIRECTION_OUTPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                                  pipewire.pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_out", nullptr),
                                   nullptr, 0);
         if (!in_ || !out_) {
             failure = MIDIERR_NOPORTS;
             return false;
         }
-        if (pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0)
+        if (pipewire.pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0)
             return false;
         // Joined once our node and its two ports are in the graph, so that
         // they can be linked at once.
         bool there = waitFor([this] {
-            uint32_t node = pw_filter_get_node_id(filter_);
+            uint32_t node = pipewire.pw_filter_get_node_id(filter_);
             return node != SPA_ID_INVALID && graph_.portOfNode(node, "midi_in") && graph_.portOfNode(node, "midi_out");
         });
         if (!there || !roundTrip())
@@ -224,32 +218,32 @@ private:
     void leave() override {
         if (!loop_)
             return;
-        pw_thread_loop_lock(loop_);
+        pipewire.pw_thread_loop_lock(loop_);
         joined_ = false;
         while (!made_.empty())
-            pw_proxy_destroy(made_.begin()->second); // its destroy event forgets it
+            pipewire.pw_proxy_destroy(made_.begin()->second); // its destroy event forgets it
         if (filter_)
-            pw_filter_destroy(filter_);
+            pipewire.pw_filter_destroy(filter_);
         filter_ = nullptr;
         in_ = out_ = nullptr;
         if (registry_) {
             spa_hook_remove(&registryListener_);
-            pw_proxy_destroy(reinterpret_cast<pw_proxy *>(registry_));
+            pipewire.pw_proxy_destroy(reinterpret_cast<pw_proxy *>(registry_));
         }
         registry_ = nullptr;
         if (core_) {
             spa_hook_remove(&coreListener_);
-            pw_core_disconnect(core_);
+            pipewire.pw_core_disconnect(core_);
         }
         core_ = nullptr;
         graph_.clear();
-        pw_thread_loop_unlock(loop_);
+        pipewire.pw_thread_loop_unlock(loop_);
     }
 
     PortLists listPorts() override {
-        pw_thread_loop_lock(loop_);
+        pipewire.pw_thread_loop_lock(loop_);
         PortLists lists = graph_.devices();
-        pw_thread_loop_unlock(loop_);
+        pipewire.pw_thread_loop_unlock(loop_);
         return lists;
     }
 
@@ -258,13 +252,13 @@ private:
             failure = MIDIERR_NOSERVER;
             return false;
         }
-        pw_thread_loop_lock(loop_);
+        pipewire.pw_thread_loop_lock(loop_);
         bool listed = connect(failure) && roundTrip();
         if (listed)
             ports = graph_.devices();
         else if (core_)
             failure = MIDIERR_SERVERREFUSED;
-        pw_thread_loop_unlock(loop_);
+        pipewire.pw_thread_loop_unlock(loop_);
         leave();
         return listed;
     }
@@ -277,14 +271,14 @@ private:
     // whatever another box's node is called.
     std::optional<uint32_t> portNamed(bool output, const std::string &name) {
         if (name == ourPort(output ? Direction::Output : Direction::Input))
-            return graph_.portOfNode(pw_filter_get_node_id(filter_), output ? "midi_out" : "midi_in");
+            return graph_.portOfNode(pipewire.pw_filter_get_node_id(filter_), output ? "midi_out" : "midi_in");
         return graph_.port(output, name);
     }
 
     Link link(const std::string &from, const std::string &to) override {
-        pw_thread_loop_lock(loop_);
+        pipewire.pw_thread_loop_lock(loop_);
         Link result = makeLink(from, to);
-        pw_thread_loop_unlock(loop_);
+        pipewire.pw_thread_loop_unlock(loop_);
         return result;
     }
 
@@ -297,19 +291,19 @@ private:
             return Link::NotYet;
         if (graph_.linkBetween(*output, *input) || made_.count({*output, *input}))
             return Link::Made;
-        pw_properties *props = pw_properties_new(nullptr, nullptr);
-        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", *graph_.nodeOf(*output));
-        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", *output);
-        pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", *graph_.nodeOf(*input));
-        pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", *input);
+        pw_properties *props = pipewire.pw_properties_new(nullptr, nullptr);
+        pipewire.pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", *graph_.nodeOf(*output));
+        pipewire.pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", *output);
+        pipewire.pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", *graph_.nodeOf(*input));
+        pipewire.pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", *input);
         // Ours: it goes when the box goes, as a JACK connection does.
-        pw_properties_set(props, PW_KEY_OBJECT_LINGER, "false");
+        pipewire.pw_properties_set(props, PW_KEY_OBJECT_LINGER, "false");
         auto *proxy = static_cast<pw_proxy *>(pw_core_create_object(core_, "link-factory", PW_TYPE_INTERFACE_Link,
                                                                     PW_VERSION_LINK, &props->dict, sizeof(MadeLink)));
-        pw_properties_free(props);
+        pipewire.pw_properties_free(props);
         if (!proxy)
             return Link::NotYet;
-        auto *made = static_cast<MadeLink *>(pw_proxy_get_user_data(proxy));
+        auto *made = static_cast<MadeLink *>(pipewire.pw_proxy_get_user_data(proxy));
         *made = {this, {*output, *input}, proxy, {}};
         static const pw_proxy_events linkEvents = [] {
             pw_proxy_events events{};
@@ -319,23 +313,23 @@ private:
             events.error = &PipeWireServer::linkFailed;
             return events;
         }();
-        pw_proxy_add_listener(proxy, &made->listener, &linkEvents, made);
+        pipewire.pw_proxy_add_listener(proxy, &made->listener, &linkEvents, made);
         made_[made->ends] = proxy;
         return Link::Made;
     }
 
     void unlink(const std::string &from, const std::string &to) override {
-        pw_thread_loop_lock(loop_);
+        pipewire.pw_thread_loop_lock(loop_);
         if (joined_) {
             auto output = portNamed(true, from), input = portNamed(false, to);
             if (output && input) {
                 if (auto id = graph_.linkBetween(*output, *input))
                     pw_registry_destroy(registry_, *id);
                 if (auto it = made_.find({*output, *input}); it != made_.end())
-                    pw_proxy_destroy(it->second);
+                    pipewire.pw_proxy_destroy(it->second);
             }
         }
-        pw_thread_loop_unlock(loop_);
+        pipewire.pw_thread_loop_unlock(loop_);
     }
 
     uint64_t cycles() override { return cycles_.load(std::memory_order_relaxed); }
@@ -353,7 +347,7 @@ private:
         auto *server = static_cast<PipeWireServer *>(self);
         if (id == PW_ID_CORE && seq == server->syncSeq_) {
             server->syncDone_ = true;
-            pw_thread_loop_signal(server->loop_, false);
+            pipewire.pw_thread_loop_signal(server->loop_, false);
         }
     }
 
@@ -362,7 +356,7 @@ private:
         if (id != PW_ID_CORE || res != -EPIPE)
             return;
         server->broken_ = true;
-        pw_thread_loop_signal(server->loop_, false);
+        pipewire.pw_thread_loop_signal(server->loop_, false);
         if (server->joined_)
             server->listener_.serverGone();
     }
@@ -371,7 +365,7 @@ private:
         auto *server = static_cast<PipeWireServer *>(self);
         if (auto device = server->graph_.added(id, type, props); device && server->joined_)
             server->listener_.notice({GraphNotice::Kind::Appeared, device->direction, device->port});
-        pw_thread_loop_signal(server->loop_, false);
+        pipewire.pw_thread_loop_signal(server->loop_, false);
     }
 
     static void globalRemoved(void *self, uint32_t id) {
@@ -384,7 +378,7 @@ private:
     // box joins again, as after a restart.
     static void stateChanged(void *self, pw_filter_state, pw_filter_state state, const char *) {
         auto *server = static_cast<PipeWireServer *>(self);
-        pw_thread_loop_signal(server->loop_, false);
+        pipewire.pw_thread_loop_signal(server->loop_, false);
         if ((state == PW_FILTER_STATE_ERROR || state == PW_FILTER_STATE_UNCONNECTED) && server->joined_) {
             server->broken_ = true;
             server->listener_.serverGone();
@@ -399,7 +393,7 @@ private:
         pw_proxy *proxy;
         spa_hook listener;
     };
-    static void linkEnded(void *data) { pw_proxy_destroy(static_cast<MadeLink *>(data)->proxy); }
+    static void linkEnded(void *data) { pipewire.pw_proxy_destroy(static_cast<MadeLink *>(data)->proxy); }
     static void linkFailed(void *data, int, int, const char *) { linkEnded(data); }
     static void linkDestroyed(void *data) {
         auto *made = static_cast<MadeLink *>(data);
@@ -416,22 +410,22 @@ private:
 
     void process(spa_io_position *position) {
         cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        pw_buffer *out = pw_filter_dequeue_buffer(out_);
+        pw_buffer *out = pipewire.pw_filter_dequeue_buffer(out_);
         spa_data *outData = out ? &out->buffer->datas[0] : nullptr;
         cycle_.out.begin(outData ? outData->data : nullptr, outData ? outData->maxsize : 0);
         for (uint32_t queued; queue_.pop(queued);)
             if (uint32_t size = kShortMessageLength[queued & 0xFF])
                 cycle_.out.add(0, queued, size);
-        if (pw_buffer *in = pw_filter_dequeue_buffer(in_)) {
+        if (pw_buffer *in = pipewire.pw_filter_dequeue_buffer(in_)) {
             deliver(in->buffer->datas[0], position->clock);
-            pw_filter_queue_buffer(in_, in);
+            pipewire.pw_filter_queue_buffer(in_, in);
         }
         if (out) {
             outData->chunk->offset = 0;
             outData->chunk->size = cycle_.out.used();
             outData->chunk->stride = 1;
             outData->chunk->flags = 0;
-            pw_filter_queue_buffer(out_, out);
+            pipewire.pw_filter_queue_buffer(out_, out);
         }
     }
 

@@ -140,6 +140,20 @@ grep -q 'libQt' /proc/$pid/maps && fail "Qt is mapped with --headless"
 end $pid
 echo "ok: $case"
 
+case="on JACK PipeWire's library is never loaded, and a broken one is no PipeWire"
+fresh_settings
+"$vantrel" --headless 2>"$work/stderr" & pid=$!
+started
+notes_pass || fail "no notes passed"
+grep -q 'libpipewire' /proc/$pid/maps && fail "PipeWire's library is mapped on a JACK server"
+end $pid
+mkdir -p "$work/broken-lib"
+echo "not a library" >"$work/broken-lib/libpipewire-0.3.so.0"
+JACK_DEFAULT_SERVER="nothing-$$" LD_LIBRARY_PATH="$work/broken-lib" "$vantrel" --list-devices >/dev/null 2>"$work/stderr"; code=$?
+[ $code = 1 ] || fail "--list-devices with a broken PipeWire library and no server: exit code $code"
+grep -q "No JACK or PipeWire server is running" "$work/stderr" || fail "it did not say that no server runs"
+echo "ok: $case"
+
 case="a display, but the desktop module missing or broken"
 copy="$work/copy"
 mkdir -p "$copy"

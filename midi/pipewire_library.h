@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
+// PipeWire's client library, loaded the first time PipeWire is tried: a box
+// that joins a JACK server never maps it, nor writes the pages a loaded
+// library needs of its own, and where it is not installed PipeWire is
+// simply not there. The calls go through `pipewire`, named as the library
+// names them.
+#pragma once
+
+#include <pipewire/filter.h>
+#include <pipewire/pipewire.h>
+
+namespace midi {
+
+#define VANTREL_PIPEWIRE_CALLS(CALL)                                                                             \
+    CALL(pw_init)                                                                                                \
+    CALL(pw_context_new) CALL(pw_context_connect) CALL(pw_context_destroy) CALL(pw_core_disconnect)              \
+    CALL(pw_filter_new) CALL(pw_filter_add_listener) CALL(pw_filter_add_port) CALL(pw_filter_connect)            \
+    CALL(pw_filter_get_node_id) CALL(pw_filter_dequeue_buffer) CALL(pw_filter_queue_buffer)                      \
+    CALL(pw_filter_destroy)                                                                                      \
+    CALL(pw_properties_new) CALL(pw_properties_set) CALL(pw_properties_setf) CALL(pw_properties_free)            \
+    CALL(pw_proxy_add_listener) CALL(pw_proxy_get_user_data) CALL(pw_proxy_destroy)                              \
+    CALL(pw_thread_loop_new) CALL(pw_thread_loop_get_loop) CALL(pw_thread_loop_start) CALL(pw_thread_loop_stop)  \
+    CALL(pw_thread_loop_lock) CALL(pw_thread_loop_unlock) CALL(pw_thread_loop_signal)                            \
+    CALL(pw_thread_loop_get_time) CALL(pw_thread_loop_timed_wait_full) CALL(pw_thread_loop_destroy)
+
+struct PipeWireLibrary {
+#define VANTREL_PIPEWIRE_MEMBER(name) decltype(&::name) name = nullptr;
+    VANTREL_PIPEWIRE_CALLS(VANTREL_PIPEWIRE_MEMBER)
+#undef VANTREL_PIPEWIRE_MEMBER
+};
+
+// Filled by loadPipeWire; untouched until then.
+extern PipeWireLibrary pipewire;
+
+// Loads the library and initialises it, once for the process; false, and
+// every later call false, where it is not installed whole.
+bool loadPipeWire();
+
+} // namespace midi
