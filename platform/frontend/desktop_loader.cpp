@@ -99,23 +99,18 @@ bool waitBounded(pid_t child, int report, int &status) {
 
 enum class Probe { Answers, ModuleBroken, NoDisplay };
 
-// The child that asks the display, and the pipe it reports through.
-struct ProbeChild {
-    pid_t pid = -1;
-    int report = -1;
-};
-
-// Starts asking the display, or the module and Qt, in a child process.
-bool startProbe(const std::string &module, int argc, char **argv, ProbeChild &probeChild) {
+// Tries the module and Qt in a child process. A module that does not load
+// says why through `why`.
+Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::string &why) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
-        return false;
+        return Probe::NoDisplay;
     pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
         close(report[0]);
         close(report[1]);
-        return false;
+        return Probe::NoDisplay;
     }
     if (child == 0) {
         // The probe dies with the program, and holds none of its
@@ -152,18 +147,11 @@ bool startProbe(const std::string &module, int argc, char **argv, ProbeChild &pr
         _exit(probe(argc, argv) == 0 ? 0 : 1);
     }
     close(report[1]);
-    probeChild = {child, report[0]};
-    return true;
-}
-
-// What the probe found, within the bound. A module that does not load says
-// why through `why`.
-Probe finishProbe(const ProbeChild &probeChild, std::string &why) {
     int status = 0;
-    bool ended = waitBounded(probeChild.pid, probeChild.report, status);
+    bool ended = waitBounded(child, report[0], status);
     char text[512];
-    ssize_t n = read(probeChild.report, text, sizeof text - 1);
-    close(probeChild.report);
+    ssize_t n = read(report[0], text, sizeof text - 1);
+    close(report[0]);
     if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 3) {
         why = n > 0 ? std::string(text, size_t(n)) : "no entry point";
         return Probe::ModuleBroken;
@@ -187,16 +175,8 @@ std::unique_ptr<FrontEnd> loadDesktopFrontEnd([[maybe_unused]] int &argc, [[mayb
         say(std::string("the desktop front end (") + kModuleName + ") is not installed; running headless");
         return nullptr;
     }
-    ProbeChild probeChild;
-    if (!startProbe(module, argc, argv, probeChild)) {
-        say("no desktop answers (" + displayDescription() + "); running headless");
-        return nullptr;
-    }
-    // While the child asks the display, the module and Qt's libraries load
-    // here (they only load: Qt starts when the display has answered).
-    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     std::string why;
-    switch (finishProbe(probeChild, why)) {
+    switch (tryTheDesktop(module, argc, argv, why)) {
     case Probe::ModuleBroken:
         say("the desktop front end could not be loaded (" + why + "); running headless");
         return nullptr;
@@ -206,6 +186,7 @@ std::unique_ptr<FrontEnd> loadDesktopFrontEnd([[maybe_unused]] int &argc, [[mayb
     case Probe::Answers:
         break;
     }
+    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto factory = handle ? reinterpret_cast<DesktopFactory>(dlsym(handle, "vantrelDesktopFrontEnd")) : nullptr;
     if (!factory) {
         const char *why = dlerror();
