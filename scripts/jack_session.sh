@@ -78,6 +78,13 @@ end() {
     wait_for ports_gone || fail "its ports outlived it"
 }
 
+# JACK's own tools, bounded: jackd2's client library now and then deadlocks
+# in jack_client_close (a tool that has printed everything waits on a lock
+# for good), which must not hold a script that polls with them.
+jack_lsp() { timeout 10 jack_lsp "$@"; }
+jack_connect() { timeout 10 jack_connect "$@"; }
+jack_disconnect() { timeout 10 jack_disconnect "$@"; }
+
 # wait_for CONDITION: evaluates it every 50 ms for up to 10 s.
 wait_for() {
     for _ in $(seq 200); do
