@@ -26,8 +26,7 @@ void useJackOnly() { jackOnly.store(true); }
 
 GraphFollower::GraphFollower(const std::string &tableFile)
     : servers_(makeServers(*this)), table_(platform::profile::profilePath(tableFile)) {
-    sending_.store(servers_.front().get(), std::memory_order_relaxed);
-    sendTo(servers_.front().get());
+    sendVia(servers_.front().get());
     startFollowing();
 }
 
@@ -266,8 +265,7 @@ void GraphFollower::tryToJoin() {
         notices_.clear();
         gone_ = false;
     }
-    sending_.store(joinedServer_, std::memory_order_relaxed);
-    sendTo(joinedServer_);
+    sendVia(joinedServer_);
     joined_.store(true, std::memory_order_release);
     refusedFor_ = MMSYSERR_NOERROR;
     if (waitingSaid_)

@@ -86,6 +86,11 @@ private:
     // (or the first, while none is): sends go to it.
     std::vector<std::unique_ptr<Server>> servers_;
     std::atomic<Server *> sending_{nullptr};
+    // Makes `server` the one sent to, for the follower and for the service.
+    void sendVia(Server *server) {
+        sending_.store(server, std::memory_order_relaxed);
+        sendTo(server);
+    }
 
     // Guarded by mutex_.
     std::mutex mutex_;

@@ -107,13 +107,12 @@ void installDriver(std::unique_ptr<Driver> driver) {
 // thread delivers its cycles, to the inputs started on that device.
 void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros) {
     StartedInputs started;
-    Delivery onDevice[HandleTable<InputSlot, 0>::kSlots];
-    unsigned n = beginCycle(started), count = 0;
+    unsigned n = beginCycle(started), onDevice = 0;
     for (unsigned i = 0; i < n; ++i)
         if (started.to[i].device == inputId)
-            onDevice[count++] = started.to[i];
-    if (count)
-        deliverInCycle(onDevice, count, wMsg, message, uint32_t(timeMicros / 1000));
+            started.to[onDevice++] = started.to[i];
+    if (onDevice)
+        deliverInCycle(started.to, onDevice, wMsg, message, uint32_t(timeMicros / 1000));
     endCycle();
 }
 
