@@ -81,6 +81,12 @@ void GraphFollower::serverGone() {
     woken_.notify_all();
 }
 
+// Under the lock: the server's clock may go with its library.
+uint64_t GraphFollower::nowMicros() {
+    std::lock_guard lock(mutex_);
+    return sending_.load(std::memory_order_relaxed)->nowMicros();
+}
+
 unsigned GraphFollower::inputCount() {
     std::lock_guard lock(mutex_);
     return table_.count(Direction::Input);
@@ -133,6 +139,10 @@ std::pair<std::string, std::string> GraphFollower::ends(Direction direction, con
 // as good as a new one; a port whose client is not active yet is tried
 // again shortly.
 void GraphFollower::linkDevice(Direction direction, unsigned id) {
+    if (clientUnsound()) {
+        toLink_.insert({direction, id}); // linked once the client is made anew
+        return;
+    }
     auto [from, to] = ends(direction, table_.port(direction, id));
     if (joinedServer_->link(from, to) == Server::Link::Made)
         toLink_.erase({direction, id});
@@ -234,31 +244,39 @@ void GraphFollower::retryLinks() {
             toLink_.erase({direction, id});
 }
 
-// Caller holds mutex_, and holds no server. The servers are tried in turn;
-// the first that takes us is the one joined.
+// Caller holds mutex_, and holds no server. The servers that may answer are
+// tried in turn; the first that takes us is the one joined.
 void GraphFollower::tryToJoin() {
     MMRESULT failure = MIDIERR_NOSERVER;
     const char *refusing = nullptr;
     for (auto &server : servers_) {
         MMRESULT why = MIDIERR_NOSERVER;
+        if (!server->mayAnswer())
+            continue;
         if (server->join(why)) {
-            joinedServer_ = server.get();
-            break;
+            adopt(server.get());
+            return;
         }
         if (why != MIDIERR_NOSERVER && !refusing) {
             failure = why;
             refusing = server->name();
         }
     }
-    if (!joinedServer_) {
-        if (!waitingSaid_ || failure != (refusedFor_ ? refusedFor_ : MIDIERR_NOSERVER))
-            say(refusing ? std::string("the ") + refusing + " refused Vantrel; trying again"
-                         : servers_.size() > 1 ? "no JACK or PipeWire server answers; waiting for one"
-                                               : std::string("no ") + servers_.front()->name() + " answers; waiting for one");
-        waitingSaid_ = true;
-        refusedFor_ = failure == MIDIERR_NOSERVER ? MMSYSERR_NOERROR : failure;
-        return;
-    }
+    if (!waitingSaid_ || failure != (refusedFor_ ? refusedFor_ : MIDIERR_NOSERVER))
+        say(refusing ? std::string("the ") + refusing + " refused Vantrel; trying again"
+                     : servers_.size() > 1 ? "no JACK or PipeWire server answers; waiting for one"
+                                           : std::string("no ") + servers_.front()->name() + " answers; waiting for one");
+    waitingSaid_ = true;
+    refusedFor_ = failure == MIDIERR_NOSERVER ? MMSYSERR_NOERROR : failure;
+}
+
+// Caller holds mutex_: `server` has just taken us. The others let go of
+// everything they hold; the open devices there are linked.
+void GraphFollower::adopt(Server *server) {
+    joinedServer_ = server;
+    for (auto &other : servers_)
+        if (other.get() != server)
+            other->letGo();
     {
         // Notices from before this join tell of another graph.
         std::lock_guard flags(wakeMutex_);
@@ -275,12 +293,86 @@ void GraphFollower::tryToJoin() {
     table_.update(joinedServer_->listPorts(), !joinedOnce_);
     joinedOnce_ = true;
     toLink_.clear();
+    rejoin_ = false;
+    if (!clientUnsound())
+        linkOpenDevices();
+    lastCycles_ = joinedServer_->cycles();
+    cyclesMoved_ = std::chrono::steady_clock::now();
+}
+
+// Caller holds mutex_, and a server is joined.
+void GraphFollower::linkOpenDevices() {
     for (Direction direction : {Direction::Input, Direction::Output})
         for (auto &[id, count] : users(direction))
             if (table_.present(direction, id))
                 linkDevice(direction, id);
-    lastCycles_ = joinedServer_->cycles();
-    cyclesMoved_ = std::chrono::steady_clock::now();
+}
+
+// Caller holds mutex_, and a server is joined. Whether our client must be
+// made anew before it links anything (checked after each join, before each
+// link, and when the graph changed). Where joining again did not help
+// several times over (the stale wake-up is another client's of this
+// process), the client is used as it is.
+bool GraphFollower::clientUnsound() {
+    if (rejoin_)
+        return true;
+    if (rejoins_ >= kMostRejoins)
+        return false;
+    if (joinedServer_->sound()) {
+        rejoins_ = 0;
+        return false;
+    }
+    rejoin_ = true;
+    return true;
+}
+
+// Caller holds mutex_. Our client can no longer serve the graph: it joins
+// the same server again, which makes the client anew (each device is
+// linked again once the new client is sound).
+void GraphFollower::joinAgain() {
+    Server *server = joinedServer_;
+    rejoin_ = false;
+    ++rejoins_;
+    say(std::string("the ") + server->name() +
+        "'s client library kept the wake-up of a client that closed; joining it again");
+    joined_.store(false, std::memory_order_release);
+    server->leave();
+    joinedServer_ = nullptr;
+    server->forgetQueued();
+    table_.noneThere();
+    toLink_.clear();
+    MMRESULT why = MIDIERR_NOSERVER;
+    if (server->join(why)) {
+        adopt(server);
+    } else {
+        waitingSaid_ = true;
+        tryToJoin();
+    }
+}
+
+// Caller holds mutex_, and a server other than the first is joined: the
+// first (JACK) is the one to use whenever it answers, so the box moves back
+// to it (it joins there before it leaves here). A server that answers but
+// refuses us is asked again only now and then.
+void GraphFollower::preferFirst() {
+    Server *first = servers_.front().get();
+    auto now = std::chrono::steady_clock::now();
+    if (first == joinedServer_ || now < nextPreferredTry_ || !first->mayAnswer())
+        return;
+    MMRESULT why = MIDIERR_NOSERVER;
+    if (!first->join(why)) {
+        nextPreferredTry_ = now + kPreferredRetry;
+        return;
+    }
+    Server *was = joinedServer_;
+    say(std::string("the ") + first->name() + " answers; leaving the " + was->name() + " for it");
+    joined_.store(false, std::memory_order_release);
+    was->leave();
+    was->forgetQueued();
+    table_.noneThere();
+    joinedServer_ = nullptr;
+    waitingSaid_ = true;
+    adopt(first);
 }
 
 // Caller holds mutex_. Lets go of a server that went (a process talks to one
@@ -336,11 +428,18 @@ void GraphFollower::follow() {
             if (!joinedServer_) {
                 tryToJoin();
             } else {
-                applyNotices(std::move(notices));
-                retryLinks();
-                watchTheCycles();
+                // A new client may have taken a slot our client cannot wake.
+                if (notices.empty() ? rejoin_ : clientUnsound())
+                    joinAgain();
+                if (joinedServer_) {
+                    applyNotices(std::move(notices));
+                    retryLinks();
+                    watchTheCycles();
+                }
+                if (joinedServer_)
+                    preferFirst();
             }
-            retrying = !toLink_.empty();
+            retrying = !toLink_.empty() || rejoin_;
         }
         wait.lock();
     }

@@ -39,7 +39,7 @@ public:
 
     bool alive() const override { return joined_.load(std::memory_order_acquire); }
     MMRESULT send(unsigned id, DWORD message) override { return sending_.load(std::memory_order_relaxed)->send(id, message); }
-    uint64_t nowMicros() override { return sending_.load(std::memory_order_relaxed)->nowMicros(); }
+    uint64_t nowMicros() override;
     unsigned inputCount() override;
     unsigned outputCount() override;
     bool inputName(unsigned id, std::string &name) override;
@@ -55,6 +55,11 @@ public:
     static constexpr auto kJoinInterval = std::chrono::milliseconds(250);
     static constexpr auto kRetryInterval = std::chrono::milliseconds(100);
     static constexpr auto kSilenceLimit = std::chrono::milliseconds(1500);
+    // How often a first server that answers but refused us is asked again
+    // while another is joined; how many times in a row our client is made
+    // anew for a wake-up it kept.
+    static constexpr auto kPreferredRetry = std::chrono::seconds(2);
+    static constexpr int kMostRejoins = 3;
 
 private:
     using Device = std::pair<Direction, unsigned>;
@@ -74,6 +79,11 @@ private:
     void stopFollowing();
     void follow();
     void tryToJoin();
+    void adopt(Server *server);
+    void linkOpenDevices();
+    bool clientUnsound();
+    void joinAgain();
+    void preferFirst();
     void leave(const char *why);
     void applyNotices(std::deque<GraphNotice> notices);
     void linkDevice(Direction direction, unsigned id);
@@ -101,6 +111,9 @@ private:
     Server *joinedServer_ = nullptr; // joined and not yet let go of
     bool joinedOnce_ = false;
     bool waitingSaid_ = false;
+    bool rejoin_ = false; // our client must be made anew
+    int rejoins_ = 0;     // made anew since it was last found sound
+    std::chrono::steady_clock::time_point nextPreferredTry_;
     std::atomic<bool> joined_{false}; // joinedServer_, and the server has not said it went
 
     // The follower and what wakes it.

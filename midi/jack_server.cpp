@@ -6,8 +6,6 @@
 // devices connected. Here are only JACK's calls: the client and its
 // notices (the graph part) and the process callback (the real-time part).
 // The MIDI mapper is midi_out left to the patchbay.
-#include <jack/jack.h>
-#include <jack/midiport.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -20,6 +18,9 @@
 
 #include "device_table.h"
 #include "input_slots.h"
+#include "jack_library.h"
+#include "jack_wake_ups.h"
+#include "server_presence.h"
 #include "send_queue.h"
 #include "server.h"
 #include "short_message.h"
@@ -30,8 +31,6 @@ namespace {
 // True on JACK's process thread while it delivers a cycle's input: a send
 // made then joins that cycle. (Initial-exec: one load from the thread's block.)
 __attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
-
-void quiet(const char *) {}
 
 // Why a client could not be opened, as one of the service's codes.
 MMRESULT reasonOf(jack_status_t status) {
@@ -44,11 +43,10 @@ MMRESULT reasonOf(jack_status_t status) {
     return MIDIERR_SERVERREFUSED;
 }
 
+// Caller holds a user of JACK's library.
 jack_client_t *openClient(const char *name, MMRESULT &failure) {
-    jack_set_error_function(quiet);
-    jack_set_info_function(quiet);
     jack_status_t status{};
-    jack_client_t *client = jack_client_open(name, JackNoStartServer, &status);
+    jack_client_t *client = jack.jack_client_open(name, JackNoStartServer, &status);
     if (!client)
         failure = reasonOf(status);
     return client;
@@ -58,13 +56,13 @@ jack_client_t *openClient(const char *name, MMRESULT &failure) {
 PortLists portsOf(jack_client_t *client, const std::string &ownPrefix) {
     PortLists lists;
     for (auto [direction, out] : {std::pair{JackPortIsOutput, &lists.inputs}, std::pair{JackPortIsInput, &lists.outputs}}) {
-        const char **names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
+        const char **names = jack.jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
         for (const char **p = names; p && *p; ++p) {
             std::string name = *p;
             if (!oneOfOurs(name, ownPrefix))
                 out->push_back(name);
         }
-        jack_free(names);
+        jack.jack_free(names);
     }
     return lists;
 }
@@ -72,7 +70,7 @@ PortLists portsOf(jack_client_t *client, const std::string &ownPrefix) {
 class JackServer final : public Server {
 public:
     explicit JackServer(ServerListener &listener) : listener_(listener) {}
-    ~JackServer() override { leave(); }
+    ~JackServer() override { letGo(); }
 
     const char *name() const override { return "JACK server"; }
 
@@ -85,7 +83,7 @@ public:
         // straight into the event JACK keeps for them.
         if (cycle_.event.size != 3 || kShortMessageLength[message & 0xFF] != 3)
             return sendInCycle(message);
-        jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.event.time, 3);
+        jack_midi_data_t *event = jack.jack_midi_event_reserve(cycle_.out, cycle_.event.time, 3);
         if (!event)
             return MMSYSERR_NOMEM;
         event[0] = jack_midi_data_t(message);
@@ -94,13 +92,10 @@ public:
         return MMSYSERR_NOERROR;
     }
 
-    // JACK's clock, which on Linux is the monotonic clock; JACK's library
-    // sets its clock up only when a client first opens.
-    uint64_t nowMicros() override {
-        if (everJoined_.load(std::memory_order_acquire))
-            return jack_get_time();
-        return monotonicMicros();
-    }
+    // JACK's clock (jackd's is the raw monotonic clock) while its library
+    // is held and a client of it has opened (JACK's library sets its clock
+    // up then); until then the monotonic clock.
+    uint64_t nowMicros() override { return clockSet_ ? jack.jack_get_time() : monotonicMicros(); }
 
 private:
     // Any other size in the cycle. A malformed event that came in short
@@ -109,7 +104,7 @@ private:
         uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], uint32_t(cycle_.event.size));
         if (size == 0)
             return MIDIERR_BADMSG;
-        jack_midi_data_t *event = jack_midi_event_reserve(cycle_.out, cycle_.event.time, size);
+        jack_midi_data_t *event = jack.jack_midi_event_reserve(cycle_.out, cycle_.event.time, size);
         if (!event)
             return MMSYSERR_NOMEM;
         for (uint32_t i = 0; i < size; ++i)
@@ -125,36 +120,47 @@ private:
 
     // ---- The graph part: JACK's calls for the follower.
 
+    bool mayAnswer() override { return jackMayAnswer(); }
+
+    // Caller holds the follower's lock, as for all of the graph part.
+    bool holdLibrary(MMRESULT &failure) {
+        if (!held_ && !(held_ = jackLibrary.acquire()))
+            failure = MIDIERR_NOSERVER; // no JACK library: no JACK server
+        return held_;
+    }
+
     bool join(MMRESULT &failure) override {
+        if (!holdLibrary(failure))
+            return false;
         jack_client_t *client = openClient(kClientName, failure);
         if (!client)
             return false;
-        jack_port_t *in = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        jack_port_t *out = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        clockSet_ = true;
+        jack_port_t *in = jack.jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_port_t *out = jack.jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         if (!in || !out) {
             failure = MIDIERR_NOPORTS;
-            jack_client_close(client);
+            jack.jack_client_close(client);
             return false;
         }
         client_ = client;
         in_ = in;
         out_ = out;
-        inName_ = jack_port_name(in);
-        outName_ = jack_port_name(out);
-        ownPrefix_ = std::string(jack_get_client_name(client)) + ":";
-        rate_.store(jack_get_sample_rate(client), std::memory_order_relaxed);
+        inName_ = jack.jack_port_name(in);
+        outName_ = jack.jack_port_name(out);
+        ownPrefix_ = std::string(jack.jack_get_client_name(client)) + ":";
+        rate_.store(jack.jack_get_sample_rate(client), std::memory_order_relaxed);
         clock_.rate = 0;
-        jack_set_thread_init_callback(client, &JackServer::threadStarts, this);
-        jack_set_sample_rate_callback(client, &JackServer::sampleRateThunk, this);
-        jack_set_xrun_callback(client, &JackServer::xrunThunk, this);
-        jack_set_process_callback(client, &JackServer::processThunk, this);
-        jack_set_port_registration_callback(client, &JackServer::portRegistered, this);
-        jack_set_port_rename_callback(client, &JackServer::portRenamed, this);
+        jack.jack_set_thread_init_callback(client, &JackServer::threadStarts, this);
+        jack.jack_set_sample_rate_callback(client, &JackServer::sampleRateThunk, this);
+        jack.jack_set_xrun_callback(client, &JackServer::xrunThunk, this);
+        jack.jack_set_process_callback(client, &JackServer::processThunk, this);
+        jack.jack_set_port_registration_callback(client, &JackServer::portRegistered, this);
+        jack.jack_set_port_rename_callback(client, &JackServer::portRenamed, this);
         // jackd tells a client's loss with the one, PipeWire's JACK with the other.
-        jack_on_info_shutdown(client, &JackServer::infoShutdown, this);
-        jack_on_shutdown(client, &JackServer::shutdown, this);
-        everJoined_.store(true, std::memory_order_release);
-        if (jack_activate(client) != 0) {
+        jack.jack_on_info_shutdown(client, &JackServer::infoShutdown, this);
+        jack.jack_on_shutdown(client, &JackServer::shutdown, this);
+        if (jack.jack_activate(client) != 0) {
             failure = MIDIERR_SERVERREFUSED;
             leave();
             return false;
@@ -164,31 +170,48 @@ private:
 
     void leave() override {
         if (client_)
-            jack_client_close(client_);
+            jack.jack_client_close(client_);
         client_ = nullptr;
         in_ = out_ = nullptr;
     }
 
+    // No client is open: JACK's library goes (and its clock with it).
+    void letGo() override {
+        leave();
+        if (held_)
+            jackLibrary.release();
+        held_ = clockSet_ = false;
+    }
+
+    // jackd2's client library can keep the wake-up of a client that closed
+    // while ours was opening, and a client that later takes its place
+    // downstream of us is never woken. Only jackd's library keeps its
+    // wake-ups in files; PipeWire's has none to keep.
+    bool sound() override { return !client_ || jackLibraryKind() != JackKind::Jackd || !holdsClosedClientWakeUp(); }
+
     PortLists listPorts() override { return portsOf(client_, ownPrefix_); }
 
     bool listOnce(PortLists &ports, MMRESULT &failure) override {
-        jack_client_t *client = openClient("vantrel-list", failure);
-        if (!client)
+        if (!mayAnswer() || !holdLibrary(failure))
             return false;
-        ports = portsOf(client, std::string(jack_get_client_name(client)) + ":");
-        jack_client_close(client);
-        return true;
+        jack_client_t *client = openClient("vantrel-list", failure);
+        if (client) {
+            ports = portsOf(client, std::string(jack.jack_get_client_name(client)) + ":");
+            jack.jack_client_close(client);
+        }
+        letGo();
+        return client;
     }
 
     std::string ourPort(Direction direction) override { return direction == Direction::Input ? inName_ : outName_; }
 
     Link link(const std::string &from, const std::string &to) override {
-        int result = jack_connect(client_, from.c_str(), to.c_str());
+        int result = jack.jack_connect(client_, from.c_str(), to.c_str());
         return result == 0 || result == EEXIST ? Link::Made : Link::NotYet;
     }
 
     void unlink(const std::string &from, const std::string &to) override {
-        jack_disconnect(client_, from.c_str(), to.c_str());
+        jack.jack_disconnect(client_, from.c_str(), to.c_str());
     }
 
     uint64_t cycles() override { return cycles_.load(std::memory_order_relaxed); }
@@ -197,7 +220,7 @@ private:
         MMRESULT failure = 0;
         jack_client_t *probe = openClient("vantrel-probe", failure);
         if (probe)
-            jack_client_close(probe);
+            jack.jack_client_close(probe);
         return probe || failure != MIDIERR_NOSERVER;
     }
 
@@ -225,16 +248,16 @@ private:
 
     // The port's direction as a device, if it is another client's MIDI port.
     std::optional<Direction> deviceDirection(jack_port_t *port, const char *name) {
-        const char *type = jack_port_type(port);
+        const char *type = jack.jack_port_type(port);
         if (!type || std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) != 0 || oneOfOurs(name, ownPrefix_))
             return std::nullopt;
-        return jack_port_flags(port) & JackPortIsOutput ? Direction::Input : Direction::Output;
+        return jack.jack_port_flags(port) & JackPortIsOutput ? Direction::Input : Direction::Output;
     }
 
     static void portRegistered(jack_port_id_t id, int registered, void *self) {
         auto *driver = static_cast<JackServer *>(self);
-        jack_port_t *port = jack_port_by_id(driver->client_, id);
-        const char *name = port ? jack_port_name(port) : nullptr;
+        jack_port_t *port = jack.jack_port_by_id(driver->client_, id);
+        const char *name = port ? jack.jack_port_name(port) : nullptr;
         if (!name || !*name) {
             // A port that went before it could be looked at.
             driver->listener_.notice({GraphNotice::Kind::Unknown});
@@ -246,7 +269,7 @@ private:
 
     static void portRenamed(jack_port_id_t id, const char *from, const char *to, void *self) {
         auto *driver = static_cast<JackServer *>(self);
-        jack_port_t *port = jack_port_by_id(driver->client_, id);
+        jack_port_t *port = jack.jack_port_by_id(driver->client_, id);
         if (!port || !from || !to) {
             driver->listener_.notice({GraphNotice::Kind::Unknown});
             return;
@@ -269,15 +292,15 @@ private:
         // This cycle's first frame, counted on from the last cycle's.
         jack_nframes_t frame = clock_.next;
         clock_.next = frame + frames;
-        void *out = jack_port_get_buffer(out_, frames);
-        jack_midi_clear_buffer(out);
+        void *out = jack.jack_port_get_buffer(out_, frames);
+        jack.jack_midi_clear_buffer(out);
         for (uint32_t queued; queue_.pop(queued);) {
             uint8_t bytes[3];
             if (size_t size = encodeShortMessage(queued, bytes))
-                jack_midi_event_write(out, 0, bytes, size);
+                jack.jack_midi_event_write(out, 0, bytes, size);
         }
-        void *in = jack_port_get_buffer(in_, frames);
-        uint32_t count = jack_midi_get_event_count(in);
+        void *in = jack.jack_port_get_buffer(in_, frames);
+        uint32_t count = jack.jack_midi_get_event_count(in);
         if (count == 0)
             return 0;
         if (unsigned n = beginCycle(started_)) {
@@ -293,7 +316,7 @@ private:
             for (uint32_t i = 0; i < count; ++i) {
                 // (Read into the cycle's state, where a send finds its frame and size.)
                 jack_midi_event_t &event = cycle_.event;
-                if (jack_midi_event_get(&event, in, i) != 0)
+                if (jack.jack_midi_event_get(&event, in, i) != 0)
                     continue;
                 DecodedEvent decoded = decodeEvent(event.buffer, event.size);
                 if (decoded.kind == EventKind::Ignored)
@@ -316,17 +339,16 @@ private:
     };
     Cycle cycle_;
     std::atomic<uint64_t> cycles_{0}; // written by the process thread alone
-    std::atomic<bool> everJoined_{false};
     // Off the common path: an anchor on JACK's clock at this cycle's first
     // frame, which the count of frames takes on from, and what a frame is
     // worth at the rate now.
     [[gnu::noinline]] jack_nframes_t anchorClock(jack_nframes_t frames) {
         clock_.resync.store(false, std::memory_order_relaxed);
-        jack_nframes_t frame = jack_last_frame_time(client_);
+        jack_nframes_t frame = jack.jack_last_frame_time(client_);
         clock_.next = frame + frames;
         clock_.rate = std::max<jack_nframes_t>(rate_.load(std::memory_order_relaxed), 1);
         clock_.millisPerFrame16 = uint32_t((uint64_t(1000) << 16) / clock_.rate);
-        uint64_t micros = jack_frames_to_time(client_, frame);
+        uint64_t micros = jack.jack_frames_to_time(client_, frame);
         clock_.millis = uint32_t(micros / 1000);
         clock_.fraction16 = uint32_t(micros % 1000 * 65536 / 1000);
         clock_.frame = frame;
@@ -354,6 +376,8 @@ private:
     // Set while joining, under the follower's lock; the process thread and
     // the notification threads read them only while the client is active.
     ServerListener &listener_;
+    bool held_ = false;     // a user of JACK's library
+    bool clockSet_ = false; // and a client of it has opened
     jack_client_t *client_ = nullptr;
     jack_port_t *in_ = nullptr, *out_ = nullptr;
     std::string inName_ = std::string(kClientName) + ":midi_in", outName_ = std::string(kClientName) + ":midi_out";

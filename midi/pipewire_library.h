@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright (C) 2026 The Vantrel developers
-// PipeWire's client library, loaded the first time PipeWire is tried: a box
-// that joins a JACK server never maps it, nor writes the pages a loaded
-// library needs of its own, and where it is not installed PipeWire is
-// simply not there. The calls go through `pipewire`, named as the library
+// PipeWire's client library, loaded while the box tries or uses PipeWire
+// (loaded_library.h). The calls go through `pipewire`, named as the library
 // names them.
 #pragma once
 
 #include <pipewire/filter.h>
 #include <pipewire/pipewire.h>
 
+#include "loaded_library.h"
+
 namespace midi {
 
 #define VANTREL_PIPEWIRE_CALLS(CALL)                                                                             \
-    CALL(pw_init)                                                                                                \
+    CALL(pw_init) CALL(pw_deinit)                                                                                \
     CALL(pw_context_new) CALL(pw_context_connect) CALL(pw_context_destroy) CALL(pw_core_disconnect)              \
     CALL(pw_filter_new) CALL(pw_filter_add_listener) CALL(pw_filter_add_port) CALL(pw_filter_connect)            \
     CALL(pw_filter_get_node_id) CALL(pw_filter_dequeue_buffer) CALL(pw_filter_queue_buffer)                      \
@@ -25,16 +25,11 @@ namespace midi {
     CALL(pw_thread_loop_get_time) CALL(pw_thread_loop_timed_wait_full) CALL(pw_thread_loop_destroy)
 
 struct PipeWireLibrary {
-#define VANTREL_PIPEWIRE_MEMBER(name) decltype(&::name) name = nullptr;
-    VANTREL_PIPEWIRE_CALLS(VANTREL_PIPEWIRE_MEMBER)
-#undef VANTREL_PIPEWIRE_MEMBER
+    VANTREL_PIPEWIRE_CALLS(VANTREL_LIBRARY_MEMBER)
 };
 
-// Filled by loadPipeWire; untouched until then.
+// The library, and its calls: filled while pipewireLibrary holds a user.
+extern LoadedLibrary pipewireLibrary;
 extern PipeWireLibrary pipewire;
-
-// Loads the library and initialises it, once for the process; false, and
-// every later call false, where it is not installed whole.
-bool loadPipeWire();
 
 } // namespace midi

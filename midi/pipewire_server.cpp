@@ -29,6 +29,7 @@
 #include "pipewire_graph.h"
 #include "pipewire_library.h"
 #include "send_queue.h"
+#include "server_presence.h"
 #include "server.h"
 #include "short_message.h"
 
@@ -46,15 +47,7 @@ __attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = f
 class PipeWireServer final : public Server {
 public:
     explicit PipeWireServer(ServerListener &listener) : listener_(listener) {}
-    ~PipeWireServer() override {
-        leave();
-        if (loop_)
-            pipewire.pw_thread_loop_stop(loop_);
-        if (context_)
-            pipewire.pw_context_destroy(context_);
-        if (loop_)
-            pipewire.pw_thread_loop_destroy(loop_);
-    }
+    ~PipeWireServer() override { letGo(); }
 
     const char *name() const override { return "PipeWire server"; }
 
@@ -81,9 +74,12 @@ private:
     // PipeWire's thread-loop lock, under which PipeWire's thread runs the
     // events below.
 
-    // The thread loop and the context stay from the first try to the end; a
-    // try while no daemon answers only fails to connect. Where PipeWire's
-    // client library, configuration or modules are not installed there is no
+    bool mayAnswer() override { return pipewireAnswers(); }
+
+    // The library, the thread loop and the context are made at the first try
+    // and stay while the box tries or uses PipeWire; a try while the daemon
+    // does not take us only fails to connect. Where PipeWire's client
+    // library, configuration or modules are not installed there is no
     // context, and no daemon this box could reach: it is not tried again.
     bool haveContext() {
         if (context_)
@@ -91,24 +87,36 @@ private:
         if (noContext_)
             return false;
         noContext_ = true;
-        if (!loadPipeWire())
+        if (!(libraryHeld_ = pipewireLibrary.acquire()))
             return false;
         loop_ = pipewire.pw_thread_loop_new("vantrel-pw", nullptr);
-        if (!loop_)
-            return false;
         // The client configuration that asks for real-time scheduling.
-        context_ = pipewire.pw_context_new(pipewire.pw_thread_loop_get_loop(loop_),
-                                  pipewire.pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+        context_ = loop_ ? pipewire.pw_context_new(pipewire.pw_thread_loop_get_loop(loop_),
+                                                   pipewire.pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0)
+                         : nullptr;
         if (!context_ || pipewire.pw_thread_loop_start(loop_) != 0) {
-            if (context_)
-                pipewire.pw_context_destroy(context_);
-            pipewire.pw_thread_loop_destroy(loop_);
-            context_ = nullptr;
-            loop_ = nullptr;
+            letGo();
+            noContext_ = true;
             return false;
         }
         noContext_ = false;
         return true;
+    }
+
+    // The box uses another server: PipeWire's threads end, and its library goes.
+    void letGo() override {
+        if (loop_) {
+            leave();
+            pipewire.pw_thread_loop_stop(loop_);
+            if (context_)
+                pipewire.pw_context_destroy(context_);
+            pipewire.pw_thread_loop_destroy(loop_);
+        }
+        context_ = nullptr;
+        loop_ = nullptr;
+        if (libraryHeld_)
+            pipewireLibrary.release();
+        libraryHeld_ = false;
     }
 
     // Caller holds the loop's lock. The core and the registry, and the
@@ -248,7 +256,7 @@ private:
     }
 
     bool listOnce(PortLists &ports, MMRESULT &failure) override {
-        if (!haveContext()) {
+        if (!mayAnswer() || !haveContext()) {
             failure = MIDIERR_NOSERVER;
             return false;
         }
@@ -259,7 +267,7 @@ private:
         else if (core_)
             failure = MIDIERR_SERVERREFUSED;
         pipewire.pw_thread_loop_unlock(loop_);
-        leave();
+        letGo();
         return listed;
     }
 
@@ -488,6 +496,7 @@ private:
     ServerListener &listener_;
     pw_thread_loop *loop_ = nullptr;
     pw_context *context_ = nullptr;
+    bool libraryHeld_ = false;
     bool noContext_ = false; // PipeWire's client side is not installed
     // Under the loop's lock.
     pw_core *core_ = nullptr;

@@ -57,12 +57,18 @@ public:
     // As it is named in what is said: "JACK server".
     virtual const char *name() const = 0;
 
-    // The follower's calls: join (made from the follower thread), leave,
-    // listPorts, link and unlink, all under the follower's lock.
-    // Opens our client and its ports and starts them; `failure` says why not
-    // (MIDIERR_NOSERVER: nothing answers).
+    // The follower's calls, all under the follower's lock.
+    // Whether the server may answer now, asked without its library.
+    virtual bool mayAnswer() = 0;
+    // Opens our client and its ports and starts them (from the follower
+    // thread); `failure` says why not (MIDIERR_NOSERVER: nothing answers).
     virtual bool join(MMRESULT &failure) = 0;
     virtual void leave() = 0;
+    // The box uses another server: its library and threads go too.
+    virtual void letGo() = 0;
+    // False when our client, joined, can no longer serve the graph and must
+    // join again (jack_wake_ups.h).
+    virtual bool sound() { return true; }
     virtual PortLists listPorts() = 0;
     // Our own port at the device's end: midi_in for inputs, midi_out for outputs.
     virtual std::string ourPort(Direction direction) = 0;

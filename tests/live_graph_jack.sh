@@ -77,6 +77,9 @@ echo "ok: $case"
 case="the JACK server dies and is started again"
 for round in 1 2; do
     kill -9 $jackd_pid; wait $jackd_pid 2>/dev/null
+    # The old server's clients end before new ones by their names start:
+    # they would wait on the semaphore files the new server reopens.
+    for c in keys synthB; do kill -9 "${client[$c]}" 2>/dev/null; wait "${client[$c]}" 2>/dev/null; done
     sleep 0.5
     kill -0 $vantrel_pid 2>/dev/null || fail "Vantrel died with the server"
     start_server

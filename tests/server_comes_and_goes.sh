@@ -150,26 +150,15 @@ echo "ok: $case"
 end $box
 
 case="boot race: the box starts 0 to 90 ms after the server"
-# On jackd a client started in the server's first moments is now and then
-# never given a cycle (its process thread waits for good: about 2 in 90 of
-# these synthesizers): a synthesizer that heard nothing is started once more,
-# and the box must follow it to the new one.
-stuck=0
 for delay in 0 10 20 30 40 50 60 70 80 90; do
     stop_server
     launch_server; sleep "0.0$delay"; box
     wait_for 'lsp >/dev/null'
     keys; synth synthB
-    if ! hears synthB; then
-        stuck=$((stuck + 1))
-        kill -9 "${peer_pid[synthB]}"; wait "${peer_pid[synthB]}" 2>/dev/null; exec {peer_in[synthB]}>&-
-        wait_for "! lsp | grep -qx synthB:input"
-        synth synthB
-        hears synthB || fail "started $delay ms after the server, it passes nothing"
-    fi
+    hears synthB || fail "started $delay ms after the server, it passes nothing"
     end $box
 done
-echo "ok: $case (a synthesizer started again $stuck times)"
+echo "ok: $case"
 
 table="$XDG_CONFIG_HOME/vantrel-devices.ini"
 case="a read-only table still gives the numbers"
