@@ -23,6 +23,8 @@ void loaded() {
 void unloading() {}
 } // namespace
 
-LoadedLibrary jackLibrary("libjack.so.0", calls, loaded, unloading);
+// It stays once loaded: jackd2's allocates its locks when it is loaded and
+// never frees them. Its threads end with its last client all the same.
+LoadedLibrary jackLibrary("libjack.so.0", calls, loaded, unloading, true);
 
 } // namespace midi

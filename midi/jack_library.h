@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright (C) 2026 The Vantrel developers
-// JACK's client library, loaded while the box tries or uses a JACK server
-// (loaded_library.h). The calls go through `jack`, named as the library
+// JACK's client library, loaded the first time the box tries a JACK server
+// that may answer (loaded_library.h), and kept from then on. The calls go through `jack`, named as the library
 // names them.
 #pragma once
 

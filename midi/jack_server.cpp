@@ -175,7 +175,8 @@ private:
         in_ = out_ = nullptr;
     }
 
-    // No client is open: JACK's library goes (and its clock with it).
+    // The box uses another server: no client of ours is left open, so no
+    // thread of JACK's runs; its clock is not read again until a join.
     void letGo() override {
         leave();
         if (held_)

@@ -30,7 +30,7 @@ bool LoadedLibrary::acquire() {
 
 void LoadedLibrary::release() {
     std::lock_guard lock(mutex_);
-    if (users_ == 0 || --users_ > 0)
+    if (users_ == 0 || --users_ > 0 || stays_)
         return;
     unloading_();
     for (size_t i = 0; i < count_; ++i)

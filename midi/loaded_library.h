@@ -20,13 +20,17 @@ struct LibraryCall {
 class LoadedLibrary {
 public:
     // `loaded` runs once the calls are there, `unloading` before they go.
+    // A library that `stays` is kept once loaded: one that keeps for the
+    // process's life what it allocates at load would leak it at each unload.
     template <size_t N>
-    LoadedLibrary(const char *soname, const LibraryCall (&calls)[N], void (*loaded)(), void (*unloading)())
-        : soname_(soname), calls_(calls), count_(N), loaded_(loaded), unloading_(unloading) {}
+    LoadedLibrary(const char *soname, const LibraryCall (&calls)[N], void (*loaded)(), void (*unloading)(),
+                  bool stays = false)
+        : soname_(soname), calls_(calls), count_(N), loaded_(loaded), unloading_(unloading), stays_(stays) {}
 
     // One more user; false where the library is not installed whole (all or
     // nothing: then no call is filled). Each acquire that succeeded is
-    // matched by a release, and the last lets the library go.
+    // matched by a release, and the last lets the library go (unless it
+    // stays).
     bool acquire();
     void release();
 
@@ -36,6 +40,7 @@ private:
     size_t count_;
     void (*loaded_)();
     void (*unloading_)();
+    bool stays_;
     std::mutex mutex_;
     void *handle_ = nullptr;
     int users_ = 0;

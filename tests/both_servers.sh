@@ -5,8 +5,8 @@
 # on jackd (JACK first); jackd dies and the box goes to PipeWire natively;
 # jackd comes back and the box moves back to it within a second, and the
 # synthesizer there hears the notes. Whichever server the box is on, the
-# listing names the same one, and the box maps nothing of the other's: no
-# library, no thread.
+# listing names the same one, and no thread of the other's runs (nor is
+# PipeWire's library mapped; JACK's stays once loaded).
 # Usage: both_servers.sh VANTREL
 set -u
 vantrel="$1"
@@ -53,7 +53,7 @@ for c in keys synth; do kill -9 "${client[$c]}" 2>/dev/null; wait "${client[$c]}
 wait_for 'grep -q "joined the PipeWire server" "$work/stderr"' || fail "it did not join PipeWire"
 wait_for 'pw-link -i 2>/dev/null | grep -qx Vantrel:midi_in' || fail "its node is not on PipeWire"
 listed_on PipeWire || fail "the listing does not say PipeWire"
-wait_for '! maps libjack' || fail "JACK's library is still mapped"
+threads | grep -q vantrel-jack && fail "JACK's threads still run: $(threads)"
 echo "ok: $case"
 
 case="jackd comes back: the box moves back to it"

@@ -37,9 +37,11 @@ printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint
 
 "${box[@]}" --list-devices | head -1 | grep -qx "; the devices of the $([ "$mode" = native ] && echo PipeWire || echo JACK) server" \
     || fail "--list-devices does not say it lists $mode"
-"${box[@]}" --headless 2>"$work/stderr" & pid=$!
+"${box[@]}" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
 wait_for 'grep -q ": 91 30" "$work/dump"' || fail "no note below the split reached the synthesizer re-channelled"
 wait_for 'grep -q ": 90 3c" "$work/dump"' || fail "note 60 did not pass on its own channel"
+# Natively, where no jackd answers, JACK's library is never loaded.
+if [ "$mode" = native ] && grep -qE 'libjack|libdb-' /proc/$pid/maps; then fail "JACK's library is mapped"; fi
 grep -q ': 91 3c' "$work/dump" && fail "note 60 (above the split) was re-channelled"
 # The synthesizer restarts (under PipeWire, as a USB device replugged): it is
 # connected again.
