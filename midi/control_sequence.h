@@ -50,6 +50,8 @@ public:
         return true;
     }
     uint32_t used() const { return used_; }
+    // False when the cycle gave no buffer (nothing is linked to the port).
+    bool writable() const { return data_ != nullptr; }
 
 private:
     uint8_t *data_ = nullptr;

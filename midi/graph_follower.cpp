@@ -60,9 +60,34 @@ void GraphFollower::stopFollowing() {
     if (joinedServer_)
         joinedServer_->leave();
     joinedServer_ = nullptr;
+    sayDropped(true);
 }
 
 void GraphFollower::retire() { stopFollowing(); }
+
+// What the servers' real-time parts could not write for want of room.
+std::pair<uint64_t, uint64_t> GraphFollower::droppedSoFar() const {
+    uint64_t events = 0, noteOffs = 0;
+    for (auto &server : servers_) {
+        events += server->dropped().events();
+        noteOffs += server->dropped().noteOffs();
+    }
+    return {events, noteOffs};
+}
+
+// Said the first time, and the count again when the box ends.
+void GraphFollower::sayDropped(bool atTheEnd) {
+    auto [events, noteOffs] = droppedSoFar();
+    if (!events || (dropsSaid_ && !atTheEnd) || endSaid_)
+        return;
+    endSaid_ = atTheEnd;
+    std::string what = std::to_string(events) + (events == 1 ? " message" : " messages") + ", " +
+                       std::to_string(noteOffs) + (noteOffs == 1 ? " note-off" : " note-offs") + " among them";
+    say(atTheEnd ? "in all " + what + ", did not fit the output buffer of their cycle and were dropped"
+                 : "a cycle held more than the output buffer takes: " + what +
+                       ", were dropped (counted on, and said again at the end)");
+    dropsSaid_ = true;
+}
 
 void GraphFollower::notice(GraphNotice notice) {
     {
@@ -438,6 +463,7 @@ void GraphFollower::follow() {
                 }
                 if (joinedServer_)
                     preferFirst();
+                sayDropped(false);
             }
             retrying = !toLink_.empty() || rejoin_;
         }

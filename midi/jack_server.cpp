@@ -85,7 +85,7 @@ public:
             return sendInCycle(message);
         jack_midi_data_t *event = jack.jack_midi_event_reserve(cycle_.out, cycle_.event.time, 3);
         if (!event)
-            return MMSYSERR_NOMEM;
+            return dropped_.count(message);
         event[0] = jack_midi_data_t(message);
         event[1] = jack_midi_data_t(message >> 8);
         event[2] = jack_midi_data_t(message >> 16);
@@ -106,7 +106,7 @@ private:
             return MIDIERR_BADMSG;
         jack_midi_data_t *event = jack.jack_midi_event_reserve(cycle_.out, cycle_.event.time, size);
         if (!event)
-            return MMSYSERR_NOMEM;
+            return dropped_.count(message);
         for (uint32_t i = 0; i < size; ++i)
             event[i] = jack_midi_data_t(message >> (8 * i));
         return MMSYSERR_NOERROR;
@@ -297,8 +297,8 @@ private:
         jack.jack_midi_clear_buffer(out);
         for (uint32_t queued; queue_.pop(queued);) {
             uint8_t bytes[3];
-            if (size_t size = encodeShortMessage(queued, bytes))
-                jack.jack_midi_event_write(out, 0, bytes, size);
+            if (size_t size = encodeShortMessage(queued, bytes); size && jack.jack_midi_event_write(out, 0, bytes, size))
+                dropped_.count(queued);
         }
         void *in = jack.jack_port_get_buffer(in_, frames);
         uint32_t count = jack.jack_midi_get_event_count(in);

@@ -12,6 +12,8 @@
 // on PipeWire's own thread (the graph part), and the process callback on its
 // data thread (the real-time part).
 #include <spa/control/control.h>
+#include <spa/param/buffers.h>
+#include <spa/pod/builder.h>
 #include <spa/pod/iter.h>
 #include <spa/utils/result.h>
 #include <time.h>
@@ -39,10 +41,34 @@ namespace {
 constexpr const char *kMidiFormat = "8 bit raw midi";
 // How long a join may take: the daemon answers in milliseconds when it is well.
 constexpr int64_t kJoinTimeoutNanos = 2'000'000'000;
+constexpr int32_t kMidiBufferSize = 32768;
 
 // True on the data thread while it delivers a cycle's input: a send made then
 // joins that cycle.
 __attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
+
+// The buffers a MIDI port asks for: 32 kB, as PipeWire's JACK ports do, so
+// that a busy cycle from such a port (up to about 1,360 events) reaches our
+// input whole. The size is one value: PipeWire's mixer in front of an input
+// offers a range from 4 kB, with which a choice of sizes does not meet.
+const spa_pod *midiBuffers(uint8_t *storage, uint32_t size) {
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, storage, size);
+    spa_pod_frame object, choice;
+    spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
+    spa_pod_builder_prop(&builder, SPA_PARAM_BUFFERS_buffers, 0);
+    spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Range, 0);
+    for (int32_t value : {2, 1, 32}) // default, least, most
+        spa_pod_builder_int(&builder, value);
+    spa_pod_builder_pop(&builder, &choice);
+    spa_pod_builder_prop(&builder, SPA_PARAM_BUFFERS_blocks, 0);
+    spa_pod_builder_int(&builder, 1);
+    spa_pod_builder_prop(&builder, SPA_PARAM_BUFFERS_size, 0);
+    spa_pod_builder_int(&builder, kMidiBufferSize);
+    spa_pod_builder_prop(&builder, SPA_PARAM_BUFFERS_stride, 0);
+    spa_pod_builder_int(&builder, 1);
+    return static_cast<const spa_pod *>(spa_pod_builder_pop(&builder, &object));
+}
 
 class PipeWireServer final : public Server {
 public:
@@ -60,7 +86,11 @@ public:
         uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], cycle_.size);
         if (size == 0)
             return MIDIERR_BADMSG;
-        return cycle_.out.add(cycle_.offset, message, size) ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
+        if (cycle_.out.add(cycle_.offset, message, size))
+            return MMSYSERR_NOERROR;
+        // A full buffer drops what does not fit; an output linked to nothing
+        // has no buffer, and nothing to lose.
+        return cycle_.out.writable() ? dropped_.count(message) : MIDIERR_NODEVICE;
     }
 
     // PipeWire's clock is the monotonic clock.
@@ -119,8 +149,7 @@ private:
         libraryHeld_ = false;
     }
 
-    // Caller holds the loop's lock. The core and the registry, and the
-    // graph as the registry tells it once the daemon has answered.
+    // Caller holds the loop's lock. The connection to the daemon.
     bool connect(MMRESULT &failure) {
         core_ = pipewire.pw_context_connect(context_, pipewire.pw_properties_new(PW_KEY_APP_NAME, kClientName, nullptr), 0);
         if (!core_) {
@@ -137,6 +166,13 @@ private:
             return events;
         }();
         pw_core_add_listener(core_, &coreListener_, &coreEvents, this);
+        return true;
+    }
+
+    // Caller holds the loop's lock. The graph, as the registry tells it. (Asked
+    // for after our node: the daemon makes our ports before it tells us a
+    // graph of thousands.)
+    void watchRegistry() {
         registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
         static const pw_registry_events registryEvents = [] {
             pw_registry_events events{};
@@ -146,7 +182,6 @@ private:
             return events;
         }();
         pw_registry_add_listener(registry_, &registryListener_, &registryEvents, this);
-        return true;
     }
 
     // Caller holds the loop's lock. Waits, up to the join's bound, until
@@ -184,11 +219,14 @@ private:
     // Caller holds the loop's lock.
     bool addFilter(MMRESULT &failure) {
         failure = MIDIERR_SERVERREFUSED;
+        // Not always-process: a node with nothing linked is left out of the
+        // graph's cycles, so an idle box wakes neither itself nor the daemon;
+        // linked, it runs every cycle.
         filter_ = pipewire.pw_filter_new(core_, kClientName,
                                 pipewire.pw_properties_new(PW_KEY_MEDIA_TYPE, "Midi", PW_KEY_MEDIA_CATEGORY, "Filter",
                                                   PW_KEY_MEDIA_ROLE, "DSP", PW_KEY_NODE_NAME, kClientName,
                                                   PW_KEY_NODE_DESCRIPTION, kClientName, PW_KEY_NODE_AUTOCONNECT, "false",
-                                                  PW_KEY_NODE_ALWAYS_PROCESS, "true", nullptr));
+                                                  nullptr));
         if (!filter_)
             return false;
         static const pw_filter_events filterEvents = [] {
@@ -199,18 +237,21 @@ private:
             return events;
         }();
         pipewire.pw_filter_add_listener(filter_, &filterListener_, &filterEvents, this);
+        uint8_t storage[256];
+        const spa_pod *buffers[] = {midiBuffers(storage, sizeof storage)};
         in_ = pipewire.pw_filter_add_port(filter_, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
                                  pipewire.pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_in", nullptr),
-                                 nullptr, 0);
+                                 buffers, 1);
         out_ = pipewire.pw_filter_add_port(filter_, PW_DIRECTION_OUTPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
                                   pipewire.pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_out", nullptr),
-                                  nullptr, 0);
+                                  buffers, 1);
         if (!in_ || !out_) {
             failure = MIDIERR_NOPORTS;
             return false;
         }
         if (pipewire.pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0)
             return false;
+        watchRegistry();
         // Joined once our node and its two ports are in the graph, so that
         // they can be linked at once.
         bool there = waitFor([this] {
@@ -261,7 +302,11 @@ private:
             return false;
         }
         pipewire.pw_thread_loop_lock(loop_);
-        bool listed = connect(failure) && roundTrip();
+        bool listed = connect(failure);
+        if (listed) {
+            watchRegistry();
+            listed = roundTrip();
+        }
         if (listed)
             ports = graph_.devices();
         else if (core_)
@@ -422,8 +467,9 @@ private:
         spa_data *outData = out ? &out->buffer->datas[0] : nullptr;
         cycle_.out.begin(outData ? outData->data : nullptr, outData ? outData->maxsize : 0);
         for (uint32_t queued; queue_.pop(queued);)
-            if (uint32_t size = kShortMessageLength[queued & 0xFF])
-                cycle_.out.add(0, queued, size);
+            if (uint32_t size = kShortMessageLength[queued & 0xFF];
+                size && !cycle_.out.add(0, queued, size) && cycle_.out.writable())
+                dropped_.count(queued);
         if (pw_buffer *in = pipewire.pw_filter_dequeue_buffer(in_)) {
             deliver(in->buffer->datas[0], position->clock);
             pipewire.pw_filter_queue_buffer(in_, in);

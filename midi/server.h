@@ -8,6 +8,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,25 @@ protected:
     ~ServerListener() = default;
 };
 
+// Messages the real-time part could not write, the output buffer being full,
+// and how many of them were note-offs (a lost note-off leaves a note
+// hanging). Counted off the common path; read by the follower.
+class Dropped {
+public:
+    [[gnu::noinline]] MMRESULT count(DWORD message) {
+        bool noteOff = (message & 0xF0) == 0x80 || ((message & 0xF0) == 0x90 && !(message & 0xFF0000));
+        events_.fetch_add(1, std::memory_order_relaxed);
+        if (noteOff)
+            noteOffs_.fetch_add(1, std::memory_order_relaxed);
+        return MMSYSERR_NOMEM;
+    }
+    uint64_t events() const { return events_.load(std::memory_order_relaxed); }
+    uint64_t noteOffs() const { return noteOffs_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<uint64_t> events_{0}, noteOffs_{0};
+};
+
 // The client name every box takes; ports of a client by that name are never
 // devices.
 constexpr const char *kClientName = "Vantrel";
@@ -82,6 +102,8 @@ public:
     // Called once the server has gone: sends queued for it are not played
     // later to another.
     virtual void forgetQueued() {}
+    // What its real-time part dropped so far.
+    const Dropped &dropped() const { return dropped_; }
 
     // send (the id is the follower's to keep): any thread, the real-time
     // one included.
@@ -91,6 +113,9 @@ public:
     // The ports there now through a client of its own, which makes no ports
     // (--list-devices); false with `failure` when nothing answers.
     virtual bool listOnce(PortLists &ports, MMRESULT &failure) = 0;
+
+protected:
+    Dropped dropped_;
 };
 
 std::unique_ptr<Server> makeJackServer(ServerListener &listener);

@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include "capture.h"
+#include "driver.h"
 #include "jack_harness.h"
 #include "scratch.h"
 #include "vantlib.h"
@@ -406,6 +408,60 @@ TEST_F(Jack, APositionChosenMeansThePortThatWasShownThere) {
 // server has gone, and a device opened meanwhile waits for a server, as
 // every open one does. (Its coming back is tried on the real program, in a
 // process with no other JACK clients: see live_graph_jack.sh.)
+// A cycle that holds more than the output buffer takes (the keyboard's own
+// burst, and as many messages sent from another thread for that cycle):
+// what fits passes, only what does not is dropped, and the note-offs among
+// them are counted and said.
+TEST_F(Jack, AFullOutputBufferDropsOnlyWhatDoesNotFitAndSaysSo) {
+    JackPeer peer("vt_full");
+    openThrough(peer.port("out"), peer.port("in"));
+    StderrCapture capture;
+    constexpr int kBurst = 2000, kCycles = 40;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst.push_back({0, {0x80, uint8_t(i % 128), 0x40}});
+    for (int cycle = 0; cycle < kCycles; ++cycle)
+        peer.send(burst);
+    // Well inside the bursts (40 cycles, 213 ms).
+    ASSERT_TRUE(waitUntil([&] { return !peer.received().empty(); }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < kBurst; ++i)
+        midiOutShortMsg(out, 0x400080 | DWORD(i % 128) << 8);
+    size_t received = 0;
+    ASSERT_TRUE(waitUntil([&] { return peer.sentAll(); }, 3000));
+    waitUntil([&] {
+        size_t now = peer.received().size();
+        bool still = now == received;
+        received = now;
+        return still;
+    }, 3000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<ReceivedEvent> got = peer.received();
+    std::map<uint64_t, size_t> perCycle; // by the cycle they arrived in (256 frames)
+    for (const ReceivedEvent &event : got)
+        ++perCycle[event.frame / 256];
+    size_t most = 0;
+    for (auto &[cycle, count] : perCycle)
+        most = std::max(most, count);
+    midiInClose(in);
+    in = 0;
+    midi::installDriver(nullptr); // the box ends: it says the count in all
+    std::string said = capture.take();
+    unsigned dropped = 0, noteOffs = 0;
+    size_t at = said.find("Vantrel: in all ");
+    ASSERT_NE(at, std::string::npos) << "received " << got.size() << ": " << said;
+    ASSERT_EQ(std::sscanf(said.c_str() + at, "Vantrel: in all %u messages, %u note-offs", &dropped, &noteOffs), 2) << said;
+    EXPECT_NE(said.find("a cycle held more than the output buffer takes"), std::string::npos) << said;
+    // The full cycle passed more than one burst: what fitted of the rest
+    // went out too. Only what did not fit was dropped, each counted. (The
+    // totals are not compared: a cycle that JACK skips under such a load
+    // loses a burst, or hands the last one on again.)
+    EXPECT_GT(most, size_t(kBurst));
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LE(dropped, unsigned(kBurst));
+    EXPECT_EQ(noteOffs, dropped);
+}
+
 TEST_F(Jack, ServerGoingAwayLeavesHandlesThatStillClose) {
     JackPeer peer("vt_peer");
     openThrough(peer.port("out"), peer.port("in"));
@@ -415,11 +471,13 @@ TEST_F(Jack, ServerGoingAwayLeavesHandlesThatStillClose) {
     EXPECT_EQ(midiOutOpen(&another, MIDI_MAPPER, 0, 0, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutShortMsg(another, 0x403C90), MIDIERR_SERVERGONE);
     EXPECT_EQ(midiOutClose(another), MMSYSERR_NOERROR);
-    // Every device is listed absent while no server answers.
+    // Every device is listed absent while no server answers (a number whose
+    // port was forgotten at a join stays a hole: unused).
     for (UINT id = 0; id < midiOutGetNumDevs(); ++id) {
         MIDIOUTCAPS caps;
         midiOutGetDevCaps(id, &caps, sizeof caps);
-        EXPECT_NE(std::string(caps.szPname).find("(absent)"), std::string::npos) << caps.szPname;
+        std::string name = caps.szPname;
+        EXPECT_TRUE(name.find("(absent)") != std::string::npos || name == "(unused)") << name;
     }
     EXPECT_EQ(midiInStop(in), MMSYSERR_NOERROR);
     EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);

@@ -1,0 +1,79 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Copyright (C) 2026 The Vantrel developers
+# Vantrel natively on PipeWire is as light as any node and loses nothing the
+# graph gives it: a busy cycle (up to what PipeWire's JACK ports carry)
+# passes whole; with nothing linked the box wakes neither the daemon nor
+# itself more than a few times a second, and once linked notes pass; a
+# graph of 5,000 other ports does not hold its start. A private daemon; the
+# peers through pw-jack.
+# Usage: pipewire_lean.sh VANTREL BURST_PEER
+set -u
+vantrel="$1" burst_peer="$2"
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/jack_session.sh"
+jack_session pwlean
+command -v pipewire >/dev/null && command -v pw-jack >/dev/null || { echo "PipeWire is not installed"; exit 77; }
+unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
+failures=0
+fail() { echo "FAIL: $case: $*"; grep -v "Add split" "$work/stderr" 2>/dev/null | sed 's/^/    stderr: /' | tail -8; failures=$((failures + 1)); }
+
+pipewire >"$work/pipewire.log" 2>&1 & daemon=$!; pids+=($daemon)
+wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || { echo "PipeWire did not start"; exit 1; }
+settings() { # input port, output port: stored by number
+    printf '[Inputs]\n1=%s\n[Outputs]\n2=%s\n[Kept]\nInputs=1\nOutputs=2\n' "$1" "$2" >"$XDG_CONFIG_HOME/vantrel-devices.ini"
+    printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=2\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' >"$XDG_CONFIG_HOME/vantrel.ini"
+}
+box() { launch "$vantrel" --headless 2>>"$work/stderr"; box=$pid; wait_for 'pw-link -i 2>/dev/null | grep -qx Vantrel:midi_in'; }
+# wake_ups PID SECONDS: the context switches of all its threads in that time
+switches() { cat /proc/$1/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+wake_ups() { local before; before=$(switches "$1"); sleep "$2"; echo $(( $(switches "$1") - before )); }
+
+case="a busy cycle passes whole"
+settings burst:out burst:in
+box
+sizes="171 500 1000 1360"
+got=$(timeout 60 pw-jack "$burst_peer" bursts burst $sizes)
+for size in $sizes; do
+    grep -qx "$size $size 1" <<<"$got" || fail "a burst of $size: $(grep "^$size " <<<"$got" || echo nothing) (sent, received, note-off last)"
+done
+grep -q "dropped" "$work/stderr" && fail "it says it dropped messages"
+end $box
+echo "ok: $case ($(echo $sizes) events a cycle)"
+
+case="an idle box costs the graph nothing"
+alone=$(wake_ups $daemon 2)
+settings gone:out gonesynth:input
+box
+sleep 0.5
+daemon_woke=$(wake_ups $daemon 2) box_woke=$(wake_ups $box 2)
+echo "    in 2 s the daemon woke $alone times alone, $daemon_woke with an idle box; the box $box_woke times"
+[ "$daemon_woke" -le $((alone + 10)) ] || fail "the daemon wakes $daemon_woke times in 2 s with the box, $alone without"
+[ "$box_woke" -le 20 ] || fail "the box wakes $box_woke times in 2 s"
+echo "ok: $case"
+
+case="once linked, the notes pass"
+launch pw-jack jack_midiseq gone 4800 0 48 1200 >/dev/null 2>&1
+# With its output linked to nothing there is nowhere to send: nothing is
+# taken for a full buffer.
+wait_for 'pw-link -l 2>/dev/null | grep -q "gone:out"'
+sleep 0.5
+grep -q "dropped" "$work/stderr" && fail "with nothing at its output it says it dropped messages"
+launch pw-jack jack_midi_dump gonesynth >"$work/dump" 2>/dev/null
+wait_for 'grep -q ": 91 30" "$work/dump"' || fail "no note below the split reached the synthesizer re-channelled"
+echo "ok: $case"
+end $box
+
+case="a graph of 5,000 other ports"
+launch pw-jack "$burst_peer" ports crowd 5000 >"$work/crowd"
+wait_for 'grep -q ready "$work/crowd"' || wait_for 'grep -q ready "$work/crowd"' || fail "the crowd did not come up"
+: >"$work/dump"
+start=$(date +%s%N)
+box
+echo "    its ports $(( ($(date +%s%N) - start) / 1000000 )) ms after its start (with the polling)"
+wait_for 'grep -q ": 91 30" "$work/dump"' || fail "no notes pass"
+end $box
+echo "ok: $case"
+
+[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
+echo "all cases passed natively on PipeWire"
