@@ -146,9 +146,15 @@ std::string libraryPath(const char *soname) {
     return {};
 }
 
-bool fileHolds(const std::string &path, const std::string &text) {
+unsigned fileHolds(const std::string &path, std::initializer_list<std::string_view> texts) {
     MappedFile file(path);
-    return file.data() && memmem(file.data(), file.size(), text.data(), text.size());
+    unsigned found = 0, bit = 1;
+    for (std::string_view text : texts) {
+        if (file.data() && memmem(file.data(), file.size(), text.data(), text.size()))
+            found |= bit;
+        bit <<= 1;
+    }
+    return found;
 }
 
 } // namespace midi

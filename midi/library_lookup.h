@@ -7,14 +7,17 @@
 // library is known before it is loaded.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace midi {
 
 // The path, or empty where none is found.
 std::string libraryPath(const char *soname);
 
-// Whether the file holds `text` (a name it uses, a library it needs).
-bool fileHolds(const std::string &path, const std::string &text);
+// Which of `texts` the file holds (names it uses, libraries it needs): bit
+// i for texts[i]. The file is read once.
+unsigned fileHolds(const std::string &path, std::initializer_list<std::string_view> texts);
 
 } // namespace midi

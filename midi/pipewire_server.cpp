@@ -28,6 +28,7 @@
 
 #include "control_sequence.h"
 #include "input_slots.h"
+#include "pipewire_config.h"
 #include "pipewire_graph.h"
 #include "pipewire_library.h"
 #include "send_queue.h"
@@ -51,16 +52,20 @@ __attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = f
 // that a busy cycle from such a port (up to about 1,360 events) reaches our
 // input whole. The size is one value: PipeWire's mixer in front of an input
 // offers a range from 4 kB, with which a choice of sizes does not meet.
-const spa_pod *midiBuffers(uint8_t *storage, uint32_t size) {
+const spa_pod *midiBuffers(uint8_t *storage, uint32_t size, int32_t count) {
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, storage, size);
     spa_pod_frame object, choice;
     spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
     spa_pod_builder_prop(&builder, SPA_PARAM_BUFFERS_buffers, 0);
-    spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Range, 0);
-    for (int32_t value : {2, 1, 32}) // default, least, most
-        spa_pod_builder_int(&builder, value);
-    spa_pod_builder_pop(&builder, &choice);
+    if (count) {
+        spa_pod_builder_int(&builder, count);
+    } else {
+        spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Range, 0);
+        for (int32_t value : {2, 1, 32}) // default, least, most
+            spa_pod_builder_int(&builder, value);
+        spa_pod_builder_pop(&builder, &choice);
+    }
     spa_pod_builder_prop(&builder, SPA_PARAM_BUFFERS_blocks, 0);
     spa_pod_builder_int(&builder, 1);
     spa_pod_builder_prop(&builder, SPA_PARAM_BUFFERS_size, 0);
@@ -120,9 +125,10 @@ private:
         if (!(libraryHeld_ = pipewireLibrary.acquire()))
             return false;
         loop_ = pipewire.pw_thread_loop_new("vantrel-pw", nullptr);
-        // The client configuration that asks for real-time scheduling.
+        // A client configuration of our own (read while the context is made).
+        PipeWireConfig config;
         context_ = loop_ ? pipewire.pw_context_new(pipewire.pw_thread_loop_get_loop(loop_),
-                                                   pipewire.pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0)
+                                                   pipewire.pw_properties_new(PW_KEY_CONFIG_NAME, config.name().c_str(), nullptr), 0)
                          : nullptr;
         if (!context_ || pipewire.pw_thread_loop_start(loop_) != 0) {
             letGo();
@@ -237,19 +243,24 @@ private:
             return events;
         }();
         pipewire.pw_filter_add_listener(filter_, &filterListener_, &filterEvents, this);
-        uint8_t storage[256];
-        const spa_pod *buffers[] = {midiBuffers(storage, sizeof storage)};
+        uint8_t inStorage[256], outStorage[256];
+        const spa_pod *inBuffers[] = {midiBuffers(inStorage, sizeof inStorage, 1)};
+        const spa_pod *outBuffers[] = {midiBuffers(outStorage, sizeof outStorage, 0)};
         in_ = pipewire.pw_filter_add_port(filter_, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
                                  pipewire.pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_in", nullptr),
-                                 buffers, 1);
+                                 inBuffers, 1);
         out_ = pipewire.pw_filter_add_port(filter_, PW_DIRECTION_OUTPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
                                   pipewire.pw_properties_new(PW_KEY_FORMAT_DSP, kMidiFormat, PW_KEY_PORT_NAME, "midi_out", nullptr),
-                                  buffers, 1);
+                                  outBuffers, 1);
         if (!in_ || !out_) {
             failure = MIDIERR_NOPORTS;
             return false;
         }
+        filterState_ = PW_FILTER_STATE_CONNECTING;
         if (pipewire.pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0)
+            return false;
+        // The graph is read once our node is there, ports and all.
+        if (!waitFor([this] { return filterState_ == PW_FILTER_STATE_PAUSED || filterState_ == PW_FILTER_STATE_STREAMING; }))
             return false;
         watchRegistry();
         // Joined once our node and its two ports are in the graph, so that
@@ -431,6 +442,7 @@ private:
     // box joins again, as after a restart.
     static void stateChanged(void *self, pw_filter_state, pw_filter_state state, const char *) {
         auto *server = static_cast<PipeWireServer *>(self);
+        server->filterState_ = state;
         pipewire.pw_thread_loop_signal(server->loop_, false);
         if ((state == PW_FILTER_STATE_ERROR || state == PW_FILTER_STATE_UNCONNECTED) && server->joined_) {
             server->broken_ = true;
@@ -555,6 +567,7 @@ private:
     int syncSeq_ = 0;
     bool syncDone_ = false;
     bool joined_ = false;
+    pw_filter_state filterState_ = PW_FILTER_STATE_UNCONNECTED;
     std::atomic<bool> broken_{false};
 };
 

@@ -53,12 +53,12 @@ JackKind jackLibraryKind() {
         std::string path = libraryPath("libjack.so.0");
         if (path.empty())
             return JackKind::None;
-        if (fileHolds(path, "libpipewire-0.3.so.0"))
+        // PipeWire's needs PipeWire's library; jackd2's names its server's
+        // socket so.
+        unsigned holds = fileHolds(path, {"libpipewire-0.3.so.0", "%s/jack_%s_%d_%d"});
+        if (holds & 1)
             return JackKind::PipeWire;
-        // jackd2's names its server's socket so.
-        if (fileHolds(path, "%s/jack_%s_%d_%d"))
-            return JackKind::Jackd;
-        return JackKind::Other;
+        return holds & 2 ? JackKind::Jackd : JackKind::Other;
     }();
     return kind;
 }
