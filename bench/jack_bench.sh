@@ -12,8 +12,13 @@
 #     JACK's own limit;
 #   - CPU per cycle of the process thread from schedstat, at a few rates;
 #   - the round trip of JACK's MIDI latency test;
-#   - the private memory of the headless process passing notes, and the time
-#     from its start to its registered ports.
+#   - bursts of 171, 500, 1,000 and 1,360 events in one cycle, and what of
+#     each comes back;
+#   - wake-ups a second of an idle subject (nothing linked) and of the
+#     server's process beside it, and alone;
+#   - the private memory of the headless process passing notes, which
+#     servers' libraries it maps, and the time from its start to its
+#     registered ports (also the median of 9, and with 5,000 other ports).
 # With SERVER=pipewire the same is measured on a private PipeWire daemon
 # (quantum 256, or 1024 under callgrind), Vantrel on PipeWire's own API beside
 # a minimal PipeWire filter (bench/minimal_pw_split.cpp), the load and the
@@ -172,7 +177,7 @@ round_trip() { # subject
 
 # The headless process passing notes: its private memory (Private_* of
 # smaps_rollup), and the time from its start until its ports are registered.
-footprint() { # subject
+footprint() { # subject [quick: the start's time alone]
     # A file just built is dirty in the page cache until it is written
     # back: its pages would count as written by the process that maps it.
     sync "$build/vantrel" "$build"/*.so "$build/bench/$minimal_bin" 2>/dev/null
@@ -194,7 +199,11 @@ footprint() { # subject
     wait $watcher
     local appeared
     appeared=$(sed -n 's/^appeared //p' "$work/appears")
-    figure[$1.start]=$(( (appeared - started) / 1000000 ))
+    figure[$1.start]=$(awk -v a="$appeared" -v s="$started" 'BEGIN { printf "%.1f", (a - s) / 1e6 }')
+    if [ "${2:-}" = quick ]; then
+        stop
+        return
+    fi
     if [ "$1" = minimal ]; then
         $jt jack_connect keys:out minimal:midi_in
         $jt jack_connect minimal:midi_out synth:input
@@ -207,12 +216,67 @@ footprint() { # subject
     # process itself wrote is the part that is its own on any machine.
     figure[$1.dirty]=$(awk '/^Private_Dirty/ { kb += $2 } END { print kb }' /proc/$pid/smaps_rollup)
     figure[$1.qt]=$(grep -c 'libQt' /proc/$pid/maps)
+    figure[$1.jack]=$(grep -qE '/libjack|/libdb-' /proc/$pid/maps && echo yes || echo no)
+    figure[$1.pipewire]=$(grep -q '/libpipewire-0.3' /proc/$pid/maps && echo yes || echo no)
     stop
 }
 
-# PARTS (default: all) runs some of them: instructions, lossless, trip,
-# footprint.
-parts=${PARTS:-instructions lossless trip footprint}
+# Busy cycles: each burst as one cycle's events through the subject, and
+# how many came back.
+bursts() { # subject
+    start "$1"
+    local out
+    out=$($jt "$build/bench/jack_load" "$subject_in" "$subject_out" bursts $burst_sizes)
+    local size got off
+    while read -r _ size _ got _ off; do
+        figure[$1.burst.$size]="$got"
+        [ "$off" = yes ] || figure[$1.burst.$size]="$got (-off)"
+    done <<<"$out"
+    stop
+}
+
+# Wake-ups a second (context switches of all threads, over 5 s) of the
+# server's process, alone and beside an idle subject (nothing linked), and of
+# the subject itself.
+switches() { cat /proc/$1/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+wake_ups() { # pid: per second over 5 s
+    local before; before=$(switches "$1"); sleep 5; echo $(( ($(switches "$1") - before) / 5 ))
+}
+idle() { # subject
+    figure[alone.wakeups]=$(wake_ups "$server")
+    if [ "$1" = vantrel ]; then
+        rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"
+        printf '[Inputs]\n1=absent:out\n[Outputs]\n2=absent:in\n[Kept]\nInputs=1\nOutputs=2\n' >"$XDG_CONFIG_HOME/vantrel-devices.ini"
+        printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=2\n' >"$XDG_CONFIG_HOME/vantrel.ini"
+        "$build/vantrel" --headless 2>/dev/null & pid=$!
+        subject_out=Vantrel:midi_out
+    else
+        "$build/bench/$minimal_bin" minimal 60 2 2>/dev/null & pid=$!
+        subject_out=minimal:midi_out
+    fi
+    pids+=($pid)
+    wait_for "$jt jack_lsp 2>/dev/null | grep -q '^$subject_out\$'"
+    sleep 1
+    figure[$1.server.wakeups]=$(wake_ups "$server")
+    figure[$1.wakeups]=$(wake_ups "$pid")
+    stop
+}
+
+# The time from start to registered ports, the median of 9, with the graph
+# as it is and with 5,000 other ports in it.
+starts() { # subject, key
+    local times=() i
+    for i in $(seq 9); do
+        footprint "$1" quick
+        times+=("${figure[$1.start]}")
+    done
+    figure[$1.$2]=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 5p)
+}
+
+# PARTS (default: all) runs some of them: instructions, lossless, bursts,
+# idle, trip, footprint, start.
+parts=${PARTS:-instructions lossless bursts idle trip footprint start}
+burst_sizes="171 500 1000 1360"
 if [[ " $parts " == *" instructions "* ]]; then
     start_server 1024
     for per in 5 100; do
@@ -226,6 +290,14 @@ if [[ " $parts " == *" lossless "* ]]; then
     lossless vantrel
     lossless minimal
 fi
+if [[ " $parts " == *" bursts "* ]]; then
+    bursts vantrel
+    bursts minimal
+fi
+if [[ " $parts " == *" idle "* ]]; then
+    idle vantrel
+    idle minimal
+fi
 if [[ " $parts " == *" trip "* ]]; then
     round_trip vantrel
     round_trip minimal
@@ -237,6 +309,19 @@ if [[ " $parts " == *" footprint "* ]]; then
     wait_for '$jt jack_lsp | grep -q "^synth:input$"'
     footprint vantrel
     footprint minimal
+fi
+if [[ " $parts " == *" start "* ]]; then
+    [[ " $parts " == *" footprint "* ]] || {
+        $jt jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
+        $jt jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+        wait_for '$jt jack_lsp | grep -q "^synth:input$"'
+    }
+    starts vantrel plain
+    starts minimal plain
+    $jt "$build/bench/jack_load" --ports 5000 >"$work/crowd" & pids+=($!)
+    wait_for 'grep -q ready "$work/crowd"' || wait_for 'grep -q ready "$work/crowd"'
+    starts vantrel crowd
+    starts minimal crowd
 fi
 
 row() { # label, Vantrel's figure, the minimal client's
@@ -255,6 +340,13 @@ for per in 5 100; do
 done
 row "instructions per idle cycle" "${figure[vantrel.5.idle]:-?}" "${figure[minimal.5.idle]:-?}"
 row "events per cycle passed, none lost (JACK: ${figure[limit]:-?})" "${figure[vantrel.lossless]:-?}" "${figure[minimal.lossless]:-?}"
+for size in $burst_sizes; do
+    [ -n "${figure[vantrel.burst.$size]:-}" ] && row "  a burst of $size in one cycle: events back (-off: not its note-off)" "${figure[vantrel.burst.$size]}" "${figure[minimal.burst.$size]:-?}"
+done
+if [ -n "${figure[vantrel.wakeups]:-}" ]; then
+    row "wake-ups a second, the subject idle (nothing linked)" "${figure[vantrel.wakeups]}" "${figure[minimal.wakeups]:-?}"
+    row "  the server's, beside it (alone: ${figure[alone.wakeups]:-?})" "${figure[vantrel.server.wakeups]}" "${figure[minimal.server.wakeups]:-?}"
+fi
 for rate in 0 1000 10000 100000; do
     row "CPU ns per cycle at $rate messages/s (${figure[per.$rate]:-?}/cycle)" \
         "${figure[vantrel.cpu.$rate]:-?}" "${figure[minimal.cpu.$rate]:-?}"
@@ -270,4 +362,10 @@ fi
 row "private memory in kB, passing notes (headless)" "${figure[vantrel.memory]:-?}" "${figure[minimal.memory]:-?}"
 row "  of it written (Private_Dirty)" "${figure[vantrel.dirty]:-?}" "${figure[minimal.dirty]:-?}"
 row "  Qt libraries mapped" "${figure[vantrel.qt]:-?}" "${figure[minimal.qt]:-?}"
+row "  JACK's libraries mapped (libjack, libdb)" "${figure[vantrel.jack]:-?}" "${figure[minimal.jack]:-?}"
+row "  PipeWire's library mapped" "${figure[vantrel.pipewire]:-?}" "${figure[minimal.pipewire]:-?}"
 row "ms from start to registered ports" "${figure[vantrel.start]:-?}" "${figure[minimal.start]:-?}"
+if [ -n "${figure[vantrel.plain]:-}" ]; then
+    row "  the median of 9" "${figure[vantrel.plain]}" "${figure[minimal.plain]:-?}"
+    row "  the median of 9, with 5,000 other ports" "${figure[vantrel.crowd]:-?}" "${figure[minimal.crowd]:-?}"
+fi

@@ -12,8 +12,13 @@
 //   jack_load SUBJECT_IN SUBJECT_OUT lossless
 //       JACK's own limit of events per cycle, and the most the subject passes
 //       with none lost, found exactly.
+//   jack_load SUBJECT_IN SUBJECT_OUT bursts SIZE...
+//       Each SIZE as the events of one cycle (note-ons, the last a note-off),
+//       and how many came back, and whether the note-off did.
 //   jack_load --appears PORT
 //       Prints the time (CLOCK_REALTIME, nanoseconds) at which PORT appears.
+//   jack_load --ports COUNT
+//       Registers COUNT other MIDI ports, says "ready" and waits to be ended.
 //   jack_load SUBJECT_IN SUBJECT_OUT cpu PID THREAD RATE...
 //       Nanoseconds of CPU per cycle of the subject's thread named THREAD, from
 //       /proc/PID/task/TID/schedstat, at each RATE of messages per second.
@@ -46,12 +51,24 @@ std::atomic<long> cyclesToSend{0}; // cycles still to send in
 std::atomic<long> sent{0}, received{0};
 std::atomic<int> capacityProbe{0}; // 1: find how many events one cycle takes
 std::atomic<int> capacity{0};
+std::atomic<int> oneBurst{0};             // events to send in the next cycle
+std::atomic<bool> noteOffCame{false};     // the last event received was a note-off
 
 int process(jack_nframes_t frames, void *) {
     void *outBuffer = jack_port_get_buffer(out, frames);
     void *inBuffer = jack_port_get_buffer(in, frames);
     jack_midi_clear_buffer(outBuffer);
-    received.fetch_add(jack_midi_get_event_count(inBuffer), std::memory_order_relaxed);
+    uint32_t count = jack_midi_get_event_count(inBuffer);
+    received.fetch_add(count, std::memory_order_relaxed);
+    jack_midi_event_t last;
+    if (count && jack_midi_event_get(&last, inBuffer, count - 1) == 0 && last.size)
+        noteOffCame.store((last.buffer[0] & 0xF0) == 0x80, std::memory_order_relaxed);
+    if (int n = oneBurst.exchange(0)) {
+        for (int i = 0; i < n; ++i) {
+            unsigned char note[3] = {static_cast<unsigned char>(i == n - 1 ? 0x80 : 0x90), 72, 64};
+            jack_midi_event_write(outBuffer, 0, note, 3);
+        }
+    }
     if (capacityProbe.load(std::memory_order_relaxed) == 1) {
         unsigned char note[3] = {0x90, 60, 100};
         int n = 0;
@@ -165,6 +182,18 @@ int lossless() {
     return 0;
 }
 
+int bursts(const std::vector<int> &sizes) {
+    waitCycles(20);
+    for (int size : sizes) {
+        received = 0;
+        noteOffCame = false;
+        oneBurst = size;
+        waitCycles(10);
+        std::printf("burst %d received %ld note-off %s\n", size, received.load(), noteOffCame.load() ? "yes" : "no");
+    }
+    return 0;
+}
+
 // The schedstat fields of a task: nanoseconds on the CPU, waiting, timeslices.
 std::vector<long long> schedstat(const std::string &task) {
     std::ifstream stat(task + "/schedstat");
@@ -242,9 +271,25 @@ int appears(const char *port) {
     return 0;
 }
 
+int crowd(int count) {
+    client = jack_client_open("jack_load_crowd", JackNoStartServer, nullptr);
+    if (!client)
+        return 1;
+    for (int i = 0; i < count; ++i)
+        if (!jack_port_register(client, ("p" + std::to_string(i)).c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0))
+            return 1;
+    jack_activate(client);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
 int main(int argc, char **argv) {
     if (argc == 3 && std::string(argv[1]) == "--appears")
         return appears(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--ports")
+        return crowd(std::atoi(argv[2]));
     if (argc < 4)
         return 2;
     client = jack_client_open("jack_load", JackNoStartServer, nullptr);
@@ -264,6 +309,12 @@ int main(int argc, char **argv) {
         status = instructions(std::atoi(argv[4]), std::atol(argv[5]), processId(argv[6]));
     else if (command == "lossless")
         status = lossless();
+    else if (command == "bursts") {
+        std::vector<int> sizes;
+        for (int i = 4; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+        status = bursts(sizes);
+    }
     else if (command == "cpu" && argc >= 7) {
         std::vector<int> rates;
         for (int i = 6; i < argc; ++i)
