@@ -52,7 +52,7 @@ case="another user cannot open any lock the box uses"
 fresh_settings
 box
 started || fail "it did not start"
-for lock in "$XDG_CONFIG_HOME/.vantrel-settings.lock" "$XDG_RUNTIME_DIR/vantrel.lock" "$HOME/.local/state/vantrel/vantrel.lock"; do
+for lock in "$XDG_CONFIG_HOME/.vantrel-settings.lock" "$XDG_CONFIG_HOME/.vantrel.lock" "$XDG_RUNTIME_DIR/vantrel.lock" "$HOME/.local/state/vantrel/vantrel.lock"; do
     [ -f "$lock" ] || { fail "no lock file $lock"; continue; }
     [ "$(stat -c %a "$lock")" = 600 ] || fail "$lock is mode $(stat -c %a "$lock")"
     as_other flock -n "$lock" true 2>/dev/null && fail "another user locked $lock"
@@ -131,6 +131,69 @@ while IFS='|' read -r kind spoil says; do
 done <<'TABLE'
 full      | head -c 1M /dev/zero >"$place/filler" 2>/dev/null | No space left on device
 read-only | mount -o remount,ro "$place"                      | Read-only file system
+TABLE
+
+# Links that another user could have planted: in the settings folder a link
+# is followed only where it is the user's own (or root's) and no other user
+# can write the folder. root lists its devices (the table is written), a
+# second user starts its box (vantrel.ini is written); a third user plants.
+planter=64124
+as_planter() { setpriv --reuid=$planter --regid=$planter --clear-groups "$@"; }
+# who (root|user) | link's maker (self|root|planter) | folder (private|open|planter's) | followed?
+while IFS='|' read -r who maker folder followed; do
+    who=$(echo $who) maker=$(echo $maker) folder=$(echo $folder) followed=$(echo $followed)
+    case="a settings link: $who's, made by $maker, in a folder that is $folder"
+    place="$work/links/$who-$maker-$folder"; mkdir -p "$place/config" "$place/home" "$place/run"
+    owner=0; [ "$who" = user ] && owner=$other
+    chown "$owner:$owner" "$place" "$place/home" "$place/run"; chmod 700 "$place/run"; chmod 755 "$place" "$place/home"
+    case $folder in
+    private) chown "$owner:$owner" "$place/config"; chmod 700 "$place/config" ;;
+    open) chown "$owner:$owner" "$place/config"; chmod 777 "$place/config" ;;
+    planter*) chown "$planter:$planter" "$place/config"; chmod 755 "$place/config" ;;
+    esac
+    # The file the link leads to, outside the folder, the user's own.
+    target="$place/target.ini"; printf '; keep\n' >"$target"; chown "$owner:$owner" "$target"; chmod 644 "$target"
+    name=vantrel-devices.ini; [ "$who" = user ] && name=vantrel.ini
+    case $maker in
+    self) if [ "$who" = user ]; then as_other ln -s "$target" "$place/config/$name"; else ln -s "$target" "$place/config/$name"; fi ;;
+    root) ln -s "$target" "$place/config/$name" ;;
+    planter) as_planter ln -s "$target" "$place/config/$name" ;;
+    esac
+    [ -L "$place/config/$name" ] || fail "no link was made"
+    if [ "$who" = root ]; then
+        XDG_CONFIG_HOME="$place/config" "$vantrel" --list-devices >/dev/null 2>"$work/stderr"
+    else
+        printf '[MIDI Setup]\nOutputDevice=1\n' >>"$target"
+        ( exec setpriv "${other_ids[@]}" env HOME="$place/home" XDG_CONFIG_HOME="$place/config" XDG_RUNTIME_DIR="$place/run" \
+            "$vantrel" --headless ) 2>"$work/stderr" & pid=$!; pids+=($pid)
+        wait_for 'grep -q "waiting for one\|joined the" "$work/stderr"'
+        sleep 0.3
+        kill -TERM $pid; wait $pid
+    fi
+    if [ "$followed" = yes ]; then
+        [ "$(head -1 "$target")" = "; keep" ] && [ "$(wc -l <"$target")" -gt 1 ] || fail "the link's file was not written: $(cat "$target")"
+        grep -q "not followed\|another user" "$work/stderr" && fail "it refused a link it may follow"
+    else
+        case $who in
+        root) [ "$(cat "$target")" = "; keep" ] || fail "the file outside was written: $(cat "$target")" ;;
+        user) [ "$(grep -c . "$target")" = 3 ] || fail "the file outside was written: $(cat "$target")" ;;
+        esac
+        grep -q "$name is a link" "$work/stderr" || fail "it did not say why it does not follow the link"
+        [ "$(grep -c "$name is a link" "$work/stderr")" = 1 ] || fail "it said so more than once"
+    fi
+    if [ "$folder" = open ]; then
+        [ "$(grep -c "can be written by other users" "$work/stderr")" = 1 ] || fail "it did not say once that the folder is open"
+    fi
+    echo "ok: $case (followed: $followed)"
+done <<'TABLE'
+root | self    | private   | yes
+root | planter | open      | no
+root | planter | planter's | no
+root | self    | open      | no
+user | self    | private   | yes
+user | planter | open      | no
+user | root    | private   | yes
+user | self    | open      | no
 TABLE
 
 case="few descriptors (ulimit -n 8 to 32)"

@@ -93,6 +93,23 @@ env -u XDG_RUNTIME_DIR timeout 10 "$vantrel" 2>/dev/null; code=$?
 end $pid
 echo "ok: $case"
 
+case="a second box on the same settings, whatever its other directories"
+fresh_settings
+"$vantrel" 2>"$work/stderr" & pid=$!
+started
+other="$work/elsewhere"; mkdir -p "$other/home" "$other/state" "$other/run"; chmod 700 "$other/run"
+# Each of HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR elsewhere, and all three.
+for moved in "HOME=$other/home" "XDG_STATE_HOME=$other/state" "XDG_RUNTIME_DIR=$other/run" \
+             "HOME=$other/home XDG_STATE_HOME=$other/state XDG_RUNTIME_DIR=$other/run"; do
+    env $moved timeout 10 "$vantrel" 2>"$work/second"; code=$?
+    [ "$code" = 0 ] || fail "the second start ($moved) returned $code"
+    [ -s "$work/second" ] && fail "the second start ($moved) said something: $(head -3 "$work/second")"
+done
+[ "$(jack_lsp 2>/dev/null | grep -c '^Vantrel.*:midi_in')" = 1 ] || fail "two boxes run"
+end $pid
+rm -rf "$other"
+echo "ok: $case"
+
 case="the lock's name taken by a link"
 fresh_settings
 rm -f "$XDG_RUNTIME_DIR/vantrel.lock"

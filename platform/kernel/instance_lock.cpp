@@ -2,10 +2,12 @@
 // Copyright (C) 2026 The Vantrel developers
 // The lock file is vantrel.lock in $XDG_RUNTIME_DIR and in a directory of our
 // own under the home directory (never the shared /tmp, where another user
-// could take the name first); the lock is taken in both where both can be
-// used, so a start that finds only one of them usable (no runtime directory
-// in its environment, as under cron or ssh, or something else at the lock's
-// name) still meets a running instance in the other.
+// could take the name first), and .vantrel.lock beside the settings; the
+// lock is taken in each that can be used, so a start that finds only some of
+// them usable (no runtime directory in its environment, as under cron or
+// ssh, or something else at the lock's name) still meets a running instance
+// in another, and two starts on the same settings meet there whatever their
+// other directories.
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "instance_lock.h"
+#include "profile_file.h"
 #include "windows.h"
 
 namespace platform {
@@ -27,6 +30,7 @@ namespace {
 struct Place {
     std::string directory;
     std::string problem; // empty when the directory can be used
+    const char *file = "vantrel.lock";
 };
 
 Place runtimePlace() {
@@ -70,15 +74,32 @@ Place homePlace() {
     return {directory, ""};
 }
 
+// The folder of the settings (made as the settings' writer makes it): a
+// second box on the same vantrel.ini is refused there, whatever its home,
+// state and runtime directories.
+Place settingsPlace() {
+    std::string directory = profile::configDirectory();
+    for (size_t slash = directory.find('/', 1); slash != std::string::npos; slash = directory.find('/', slash + 1))
+        mkdir(directory.substr(0, slash).c_str(), 0700);
+    mkdir(directory.c_str(), 0700);
+    struct stat info;
+    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {directory, "the settings directory " + directory + " does not exist", ".vantrel.lock"};
+    return {directory, "", ".vantrel.lock"};
+}
+
 enum class Outcome { Held, HeldByAnother, Unusable };
 
-Outcome lockIn(const std::string &directory, std::string &problem) {
-    std::string path = directory + "/vantrel.lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+Outcome lockIn(const Place &place, std::string &problem) {
+    std::string path = place.directory + "/" + place.file;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Only a file of our own that no one else may open: another's could be
+    // held (or let go of) by its owner.
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077)) {
         problem = path + " cannot be a lock file (" +
-                  (fd < 0 ? (errno == ELOOP ? std::string("it is a link") : strerror(errno)) : "it is not a file") + ")";
+                  (fd < 0 ? (errno == ELOOP ? std::string("it is a link") : strerror(errno))
+                          : !S_ISREG(info.st_mode) ? "it is not a file" : "it is not a file of this user's own") + ")";
         if (fd >= 0)
             close(fd);
         return Outcome::Unusable;
@@ -102,9 +123,9 @@ bool takeInstanceLock(bool &another) {
     another = false;
     bool held = false;
     std::vector<std::string> problems;
-    for (const Place &place : {runtimePlace(), homePlace()}) {
+    for (const Place &place : {runtimePlace(), homePlace(), settingsPlace()}) {
         std::string problem = place.problem;
-        Outcome outcome = problem.empty() ? lockIn(place.directory, problem) : Outcome::Unusable;
+        Outcome outcome = problem.empty() ? lockIn(place, problem) : Outcome::Unusable;
         held |= outcome == Outcome::Held;
         another |= outcome == Outcome::HeldByAnother;
         if (outcome == Outcome::Unusable)
@@ -119,10 +140,10 @@ bool takeInstanceLock(bool &another) {
         say("cannot make sure that only one Vantrel runs (" + why + "); not starting");
         return false;
     }
-    // Without a runtime directory (a cron job, a plain ssh login) the one
-    // under the home serves silently; anything else out of place is worth a line.
+    // Without a runtime directory (a cron job, a plain ssh login) the others
+    // serve silently; anything else out of place is worth a line.
     if (!why.empty() && why != "XDG_RUNTIME_DIR is not set")
-        say(why + "; the instance lock is held in the other place");
+        say(why + "; the instance lock is held in the other places");
     return true;
 }
 

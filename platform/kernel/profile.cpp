@@ -4,6 +4,7 @@
 // replaces the file atomically: a crash leaves the old file or the new one.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -44,6 +46,48 @@ void makeDirectories(const std::string &path) {
 std::string directoryOf(const std::string &path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A group of the user's alone: named after the user and with no other
+// members (the private group many systems give each user, with a umask
+// that lets it write).
+bool groupOfOurOwn(gid_t gid) {
+    const passwd *user = getpwuid(geteuid());
+    const group *owners = getgrgid(gid);
+    return user && owners && std::strcmp(owners->gr_name, user->pw_name) == 0 && (!owners->gr_mem || !owners->gr_mem[0]);
+}
+
+// Whether a user other than us (and root) may put something else in the
+// place of a name in the folder: its owner may, and so may whoever may
+// write it, unless it is sticky (then only an entry's owner may replace it).
+bool othersMayReplace(const struct stat &folder) {
+    if (folder.st_uid != geteuid() && folder.st_uid != 0)
+        return true;
+    if (folder.st_mode & S_ISVTX)
+        return false;
+    return (folder.st_mode & S_IWOTH) || ((folder.st_mode & S_IWGRP) && !groupOfOurOwn(folder.st_gid));
+}
+
+// A folder of settings that other users can write is said once; what stands
+// there is then trusted only if it is ours and no one else can replace it.
+bool folderIsOpen(const std::string &folder) {
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !othersMayReplace(info))
+        return false;
+    sayOnce(folder, "can be written by other users: a link there is not followed, nor a file of another user's used");
+    return true;
+}
+
+// A link is followed only where it is our own (or root's) and stands in a
+// folder where no one else could have put it or could swap it. Empty when
+// it may be followed, else why not.
+std::string distrustedLink(const std::string &path, const struct stat &link) {
+    if (link.st_uid != geteuid() && link.st_uid != 0)
+        return "is a link made by another user";
+    struct stat folder;
+    if (stat(directoryOf(path).c_str(), &folder) != 0 || othersMayReplace(folder))
+        return "is a link in a folder other users can write";
+    return "";
 }
 
 // Reads an open regular file of at most kLargestFile bytes.
@@ -117,8 +161,12 @@ void removeAbandonedTemporaries(const std::string &directory, const std::string 
         if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 5 || name.compare(name.size() - 4, 4, ".tmp") != 0)
             continue;
         long pid = std::atol(name.c_str() + prefix.size());
-        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            unlink((directory + "/" + name).c_str());
+        struct stat info;
+        std::string leftover = directory + "/" + name;
+        // Only a file of our own: one another user put there is not ours to remove.
+        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH && lstat(leftover.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == geteuid())
+            unlink(leftover.c_str());
     }
     closedir(listing);
 }
@@ -136,6 +184,10 @@ std::string writeTarget(const std::string &path, bool &existing, struct stat &in
     }
     std::string target = path;
     if (S_ISLNK(info.st_mode)) {
+        if (std::string why = distrustedLink(path, info); !why.empty()) {
+            sayOnce(path, why + "; its settings are not used, nor is it changed");
+            return "";
+        }
         char resolved[PATH_MAX];
         if (!realpath(path.c_str(), resolved) || stat(resolved, &info) != 0) {
             sayOnce(path, "is a link that leads nowhere; settings are not saved");
@@ -289,12 +341,30 @@ std::string profilePath(const std::string &fileName) {
 }
 
 std::optional<std::string> readFile(const std::string &path) {
+    struct stat link;
+    bool linked = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    bool open_ = folderIsOpen(directoryOf(path));
+    if (linked) {
+        if (std::string why = distrustedLink(path, link); !why.empty()) {
+            sayOnce(path, why + "; its settings are not used, nor is it changed");
+            return std::nullopt;
+        }
+    }
     // Without blocking: a FIFO in the file's place must not stop the program.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // In a folder others can write, a name that was no link is not followed
+    // if one took its place since.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (linked ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return std::string();
-        sayOnce(path, std::string("cannot be read (") + strerror(errno) + "); its settings are not used");
+        sayOnce(path, std::string("cannot be read (") + (errno == ELOOP ? "a link took its place" : strerror(errno)) +
+                          "); its settings are not used");
+        return std::nullopt;
+    }
+    struct stat info;
+    if (open_ && fstat(fd, &info) == 0 && info.st_uid != geteuid() && info.st_uid != 0) {
+        close(fd);
+        sayOnce(path, "belongs to another user, in a folder other users can write; its settings are not used");
         return std::nullopt;
     }
     std::optional<std::string> text = readOpen(fd, path);
