@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "driver.h"
 #include "frontend/desktop.h"
@@ -146,6 +147,32 @@ int listDevices() {
     return 0;
 }
 
+// How long a listing may wait for a server: one that accepts a connection and
+// then does not answer (stopped, or JACK's client library stuck in a close)
+// must not hold the command for good.
+constexpr int kListSeconds = 5;
+
+// The listing, bounded in time.
+int listDevicesInTime() {
+    // A watch that ends the command when the server does not answer in
+    // time: a call blocked inside a server's library cannot be called off.
+    static std::atomic<bool> listed{false};
+    std::thread([] {
+        for (int tenth = 0; tenth < kListSeconds * 10; ++tenth) {
+            timespec tick{0, 100 * 1000 * 1000};
+            nanosleep(&tick, nullptr);
+            if (listed.load())
+                return;
+        }
+        say(stderr, "Vantrel: the server did not answer within " + std::to_string(kListSeconds) +
+                        " s; no devices are listed\n");
+        _exit(1);
+    }).detach();
+    int status = listDevices();
+    listed.store(true);
+    return status;
+}
+
 // The box, JACK's client library and the desktop each want a few
 // descriptors; with fewer than this the process could not run, and JACK's
 // library crashes rather than say so.
@@ -229,7 +256,7 @@ Options readOptions(int argc, char **argv) {
         options.exitNow = 0;
         break;
     case Action::List:
-        options.exitNow = enoughDescriptors() ? listDevices() : 1;
+        options.exitNow = enoughDescriptors() ? listDevicesInTime() : 1;
         break;
     case Action::Run:
         break;

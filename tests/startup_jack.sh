@@ -240,7 +240,30 @@ kill -0 $pid 2>/dev/null && { fail "still running 10 s after SIGTERM with the se
 wait $pid; code=$?
 [ "$code" = 0 ] || fail "exit code $code"
 echo "ok: $case (ended after $(( ($(date +%s%N) - start) / 1000000 )) ms)"
+case="--list-devices while the JACK server is stopped"
+start=$(date +%s%N)
+timeout 20 "$vantrel" --list-devices >/dev/null 2>"$work/stderr"; code=$?
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$code" = 1 ] || fail "exit code $code after $took ms"
+grep -q "did not answer within 5 s" "$work/stderr" || fail "it did not say why: $(cat "$work/stderr")"
+[ "$took" -lt 8000 ] || fail "it took $took ms"
+echo "ok: $case (ended after $took ms)"
 kill -CONT $jackd_pid
+
+case="--list-devices while the JACK server is killed"
+dying="$JACK_DEFAULT_SERVER-dying"
+for delay in 0 20 40 60 80; do
+    JACK_DEFAULT_SERVER=$dying jackd -n "$dying" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & dying_pid=$!; pids+=($dying_pid)
+    wait_for 'JACK_DEFAULT_SERVER=$dying jack_lsp >/dev/null 2>&1' || fail "the jackd to kill did not start"
+    start=$(date +%s%N)
+    JACK_DEFAULT_SERVER=$dying timeout 20 "$vantrel" --list-devices >/dev/null 2>"$work/stderr" & lister=$!
+    sleep "0.0$delay"; kill -9 $dying_pid; wait $dying_pid 2>/dev/null
+    wait $lister; code=$?
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    [ "$code" = 0 ] || [ "$code" = 1 ] || fail "killed $delay ms into the listing: exit code $code after $took ms"
+    [ "$took" -lt 8000 ] || fail "killed $delay ms into the listing, it took $took ms"
+done
+echo "ok: $case"
 
 case="a server whose port table is full says so"
 full="$JACK_DEFAULT_SERVER-full"
