@@ -65,28 +65,38 @@ void GraphFollower::stopFollowing() {
 
 void GraphFollower::retire() { stopFollowing(); }
 
-// What the servers' real-time parts could not write for want of room.
-std::pair<uint64_t, uint64_t> GraphFollower::droppedSoFar() const {
-    uint64_t events = 0, noteOffs = 0;
+// What the servers' real-time parts dropped: messages for want of room, and
+// what followed the first message of an event.
+GraphFollower::DroppedSoFar GraphFollower::droppedSoFar() const {
+    DroppedSoFar so{};
     for (auto &server : servers_) {
-        events += server->dropped().events();
-        noteOffs += server->dropped().noteOffs();
+        so.messages += server->dropped().events();
+        so.noteOffs += server->dropped().noteOffs();
+        so.trimmed += server->trimmed().events();
     }
-    return {events, noteOffs};
+    return so;
 }
 
-// Said the first time, and the count again when the box ends.
+// Said the first time each happens, and the counts again when the box ends.
 void GraphFollower::sayDropped(bool atTheEnd) {
-    auto [events, noteOffs] = droppedSoFar();
-    if (!events || (dropsSaid_ && !atTheEnd) || endSaid_)
-        return;
-    endSaid_ = atTheEnd;
-    std::string what = std::to_string(events) + (events == 1 ? " message" : " messages") + ", " +
-                       std::to_string(noteOffs) + (noteOffs == 1 ? " note-off" : " note-offs") + " among them";
-    say(atTheEnd ? "in all " + what + ", did not fit the output buffer of their cycle and were dropped"
-                 : "a cycle held more than the output buffer takes: " + what +
-                       ", were dropped (counted on, and said again at the end)");
-    dropsSaid_ = true;
+    DroppedSoFar so = droppedSoFar();
+    auto plural = [](uint64_t n, const char *one, const char *many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+    if (so.messages && ((!dropsSaid_ && !atTheEnd) || (atTheEnd && !endSaid_))) {
+        std::string what = plural(so.messages, "message", "messages") + ", " + plural(so.noteOffs, "note-off", "note-offs") +
+                           " among them";
+        say(atTheEnd ? "in all " + what + ", did not fit the output buffer of their cycle and were dropped"
+                     : "a cycle held more than the output buffer takes: " + what +
+                           ", were dropped (counted on, and said again at the end)");
+        dropsSaid_ = true;
+    }
+    if (so.trimmed && ((!trimSaid_ && !atTheEnd) || (atTheEnd && !endSaid_))) {
+        say(atTheEnd ? "in all " + plural(so.trimmed, "event", "events") +
+                           " held more than one message; what followed the first was dropped"
+                     : "an event held more than one message: its first was passed, the rest dropped (counted on, and "
+                       "said again at the end)");
+        trimSaid_ = true;
+    }
+    endSaid_ = endSaid_ || atTheEnd;
 }
 
 void GraphFollower::notice(GraphNotice notice) {

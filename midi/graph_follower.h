@@ -91,7 +91,10 @@ private:
     void retryLinks();
     void watchTheCycles();
     void say(const std::string &line);
-    std::pair<uint64_t, uint64_t> droppedSoFar() const;
+    struct DroppedSoFar {
+        uint64_t messages, noteOffs, trimmed;
+    };
+    DroppedSoFar droppedSoFar() const;
     void sayDropped(bool atTheEnd);
 
     // Every server there is, in the order they are tried, and the one joined
@@ -113,7 +116,7 @@ private:
     Server *joinedServer_ = nullptr; // joined and not yet let go of
     bool joinedOnce_ = false;
     bool waitingSaid_ = false;
-    bool dropsSaid_ = false, endSaid_ = false;
+    bool dropsSaid_ = false, trimSaid_ = false, endSaid_ = false;
     bool rejoin_ = false; // our client must be made anew
     int rejoins_ = 0;     // made anew since it was last found sound
     std::chrono::steady_clock::time_point nextPreferredTry_;

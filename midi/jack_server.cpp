@@ -320,16 +320,28 @@ private:
                 if (jack.jack_midi_event_get(&event, in, i) != 0)
                     continue;
                 DecodedEvent decoded = decodeEvent(event.buffer, event.size);
-                if (decoded.kind == EventKind::Ignored)
-                    continue;
-                WORD wMsg = WORD(decoded.kind);
                 uint32_t millis = cycleMillis + uint32_t((uint64_t(event.time) * millisPerFrame16) >> 16);
-                deliverInCycle(started, n, wMsg, decoded.packed, millis);
+                if (decoded.kind == EventKind::Short)
+                    deliverInCycle(started, n, WORD(MIM_DATA), decoded.packed, millis);
+                else if (decoded.kind == EventKind::Parts)
+                    deliverParts(started, n, event.buffer, event.size, millis);
             }
             deliveringCycle = false;
         }
         endCycle();
         return 0;
+    }
+
+    // Off the common path: an event that is not one message, part by part,
+    // each sent at the event's frame with its own size.
+    [[gnu::noinline]] void deliverParts(const Delivery *started, unsigned n, const uint8_t *bytes, uint32_t size,
+                                        uint32_t millis) {
+        size_t dropped = readEventParts(bytes, size, [&](WORD wMsg, uint32_t packed, uint32_t partSize) {
+            cycle_.event.size = partSize;
+            deliverInCycle(started, n, wMsg, packed, millis);
+        });
+        if (dropped)
+            trimmed_.count();
     }
 
     // State of the cycle being delivered: valid on the process thread while

@@ -510,23 +510,45 @@ private:
             uint64_t cycleNanos = clock.nsec;
             uint32_t nanosPerFrame = clock_.nanosPerFrame;
             deliveringCycle = true;
+            // What leaves is in order and inside the cycle, whatever offsets
+            // came in: an event before the last one's, or past the cycle's
+            // end, leaves at the last offset given.
+            uint32_t last = 0, end = clock.duration ? uint32_t(clock.duration - 1) : 0;
             spa_pod_control *control;
             SPA_POD_SEQUENCE_FOREACH(sequence, control) {
-                if (control->type != SPA_CONTROL_Midi)
+                // MIDI is a control of bytes; another value is no event.
+                if (control->type != SPA_CONTROL_Midi || control->value.type != SPA_TYPE_Bytes)
                     continue;
                 uint32_t size = SPA_POD_BODY_SIZE(&control->value);
-                DecodedEvent decoded = decodeEvent(static_cast<const uint8_t *>(SPA_POD_BODY(&control->value)), size);
-                if (decoded.kind == EventKind::Ignored)
-                    continue;
-                cycle_.offset = control->offset;
+                const uint8_t *bytes = static_cast<const uint8_t *>(SPA_POD_BODY(&control->value));
+                DecodedEvent decoded = decodeEvent(bytes, size);
+                uint32_t offset = control->offset;
+                if (offset < last || offset > end)
+                    offset = last;
+                last = offset;
+                cycle_.offset = offset;
                 cycle_.size = size;
-                WORD wMsg = WORD(decoded.kind);
-                uint32_t millis = uint32_t((cycleNanos + uint64_t(control->offset) * nanosPerFrame) / 1000000);
-                deliverInCycle(started, n, wMsg, decoded.packed, millis);
+                uint32_t millis = uint32_t((cycleNanos + uint64_t(offset) * nanosPerFrame) / 1000000);
+                if (decoded.kind == EventKind::Short)
+                    deliverInCycle(started, n, WORD(MIM_DATA), decoded.packed, millis);
+                else if (decoded.kind == EventKind::Parts)
+                    deliverParts(started, n, bytes, size, millis);
             }
             deliveringCycle = false;
         }
         endCycle();
+    }
+
+    // Off the common path: an event that is not one message, part by part,
+    // each sent at the event's offset with its own size.
+    [[gnu::noinline]] void deliverParts(const Delivery *started, unsigned n, const uint8_t *bytes, uint32_t size,
+                                        uint32_t millis) {
+        size_t dropped = readEventParts(bytes, size, [&](WORD wMsg, uint32_t packed, uint32_t partSize) {
+            cycle_.size = partSize;
+            deliverInCycle(started, n, wMsg, packed, millis);
+        });
+        if (dropped)
+            trimmed_.count();
     }
 
     // Off the common path.

@@ -49,9 +49,11 @@ protected:
 
 // Messages the real-time part could not write, the output buffer being full,
 // and how many of them were note-offs (a lost note-off leaves a note
-// hanging). Counted off the common path; read by the follower.
+// hanging); or events it passed only a part of. Counted off the common path;
+// read by the follower.
 class Dropped {
 public:
+    [[gnu::noinline]] void count() { events_.fetch_add(1, std::memory_order_relaxed); }
     [[gnu::noinline]] MMRESULT count(DWORD message) {
         bool noteOff = (message & 0xF0) == 0x80 || ((message & 0xF0) == 0x90 && !(message & 0xFF0000));
         events_.fetch_add(1, std::memory_order_relaxed);
@@ -102,8 +104,10 @@ public:
     // Called once the server has gone: sends queued for it are not played
     // later to another.
     virtual void forgetQueued() {}
-    // What its real-time part dropped so far.
+    // What its real-time part dropped so far, and the events of more than
+    // one message whose rest it dropped.
     const Dropped &dropped() const { return dropped_; }
+    const Dropped &trimmed() const { return trimmed_; }
 
     // send (the id is the follower's to keep): any thread, the real-time
     // one included.
@@ -115,7 +119,7 @@ public:
     virtual bool listOnce(PortLists &ports, MMRESULT &failure) = 0;
 
 protected:
-    Dropped dropped_;
+    Dropped dropped_, trimmed_;
 };
 
 std::unique_ptr<Server> makeJackServer(ServerListener &listener);

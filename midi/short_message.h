@@ -14,11 +14,12 @@
 
 namespace midi {
 
-// Each is the message the input callback is given for it.
+// Each is the message the input callback is given for it, but Parts.
 enum class EventKind : WORD {
     Short = MIM_DATA,      // a well-formed short message
     Malformed = MIM_ERROR, // not a well-formed short message
     Ignored = 0,           // system exclusive, or empty: goes nowhere
+    Parts = 1,             // anything else: read by readEventParts
 };
 
 struct DecodedEvent {
@@ -55,24 +56,69 @@ inline DecodedEvent decodeEvent(const uint8_t *data, size_t size) {
         if (!(dataBytes & 0x8080))
             return {EventKind::Short, uint32_t(data[0]) | uint32_t(le16toh(dataBytes)) << 8};
     }
-    if (size == 0)
+    if (size == 0 || data[0] == 0xF0 || data[0] == 0xF7)
         return {EventKind::Ignored, 0};
-    uint32_t status = data[0];
-    uint32_t length = kShortMessageLength[status];
-    if (length == 0 && (status == 0xF0 || status == 0xF7))
-        return {EventKind::Ignored, 0};
-    uint32_t packed = status;
-    uint32_t dataBits = 0; // the high bits of the data bytes, which must be clear
-    if (size > 1) {
-        packed |= uint32_t(data[1]) << 8;
-        dataBits = data[1];
-        if (size > 2) {
-            packed |= uint32_t(data[2]) << 16;
-            dataBits |= data[2];
+    uint32_t length = kShortMessageLength[data[0]];
+    bool oneMessage = length == size && (size < 2 || data[1] < 0x80) && (size < 3 || data[2] < 0x80);
+    if (oneMessage)
+        return {EventKind::Short, uint32_t(data[0]) | (size > 1 ? uint32_t(data[1]) << 8 : 0) |
+                                      (size > 2 ? uint32_t(data[2]) << 16 : 0)};
+    return {EventKind::Parts, 0};
+}
+
+// An event that is not one message, read as a MIDI receiver on a wire reads
+// its bytes: a real-time byte (F8 to FF) is a message of its own wherever it
+// stands; a status byte begins a message (one it cuts short is lost); the
+// first message the bytes make complete is passed whole, and what follows
+// it is dropped, but for real-time bytes. An event that makes no complete
+// message is one malformed message: its first three bytes (real-time ones
+// left out), as short as it came. `deliver(wMsg, packed, size)` is called
+// for each part, in order; gives how many bytes were dropped.
+template <typename Deliver> [[gnu::noinline]] size_t readEventParts(const uint8_t *data, size_t size, Deliver &&deliver) {
+    uint8_t message[3] = {}, first[3] = {};
+    size_t have = 0, need = 0, firstCount = 0, dropped = 0;
+    bool complete = false;
+    auto pack = [](const uint8_t *bytes, size_t count) {
+        uint32_t packed = 0;
+        for (size_t i = 0; i < count; ++i)
+            packed |= uint32_t(bytes[i]) << (8 * i);
+        return packed;
+    };
+    for (size_t i = 0; i < size; ++i) {
+        uint8_t byte = data[i];
+        if (byte >= 0xF8) {
+            deliver(WORD(MIM_DATA), uint32_t(byte), 1u);
+            continue;
+        }
+        if (complete) {
+            ++dropped;
+            continue;
+        }
+        if (firstCount < 3)
+            first[firstCount++] = byte;
+        if (byte >= 0x80) {
+            dropped += have; // a message cut short
+            have = 0;
+            need = kShortMessageLength[byte];
+            if (need == 0) // system exclusive inside: no message of ours
+                continue;
+            message[have++] = byte;
+        } else if (have) {
+            message[have++] = byte;
+        } else {
+            ++dropped; // a data byte with no status before it
+            continue;
+        }
+        if (have == need) {
+            deliver(WORD(MIM_DATA), pack(message, need), uint32_t(need));
+            complete = true;
         }
     }
-    bool wellFormed = length == size && !(dataBits & 0x80);
-    return {wellFormed ? EventKind::Short : EventKind::Malformed, packed};
+    if (!complete && firstCount) {
+        deliver(WORD(MIM_ERROR), pack(first, firstCount), uint32_t(firstCount));
+        return 0; // one malformed message, passed as it is
+    }
+    return dropped;
 }
 
 // Writes the bytes of a packed message into `out` and returns how many, or 0

@@ -212,9 +212,11 @@ void VirtualMidiFeed(int id, DWORD message) {
 
 void VirtualMidiFeedBytes(int id, const BYTE *bytes, size_t count) {
     DecodedEvent event = decodeEvent(bytes, count);
-    if (event.kind != EventKind::Ignored)
-        deliverShortMessage(unsigned(id), WORD(event.kind),
-                            event.packed, driver().nowMicros());
+    uint64_t now = driver().nowMicros();
+    if (event.kind == EventKind::Short)
+        deliverShortMessage(unsigned(id), MIM_DATA, event.packed, now);
+    else if (event.kind == EventKind::Parts)
+        readEventParts(bytes, count, [&](WORD wMsg, uint32_t packed, uint32_t) { deliverShortMessage(unsigned(id), wMsg, packed, now); });
 }
 
 void VirtualMidiFeedOnThread(int id, const DWORD *messages, size_t count) {

@@ -5,11 +5,13 @@
 # graph gives it: a busy cycle (up to what PipeWire's JACK ports carry)
 # passes whole; with nothing linked the box wakes neither the daemon nor
 # itself more than a few times a second, and once linked notes pass; a
-# graph of 5,000 other ports does not hold its start. A private daemon; the
-# peers through pw-jack.
-# Usage: pipewire_lean.sh VANTREL BURST_PEER
+# graph of 5,000 other ports does not hold its start; what a native node
+# sends with offsets out of order or past the cycle leaves in order and
+# inside it, and a Midi control that holds no bytes is no event. A private
+# daemon; the peers through pw-jack but for the native one.
+# Usage: pipewire_lean.sh VANTREL BURST_PEER RAW_PEER
 set -u
-vantrel="$1" burst_peer="$2"
+vantrel="$1" burst_peer="$2" raw_peer="$3"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session pwlean
@@ -40,6 +42,21 @@ done
 grep -q "dropped" "$work/stderr" && fail "it says it dropped messages"
 end $box
 echo "ok: $case ($(echo $sizes) events a cycle)"
+
+case="offsets out of order or past the cycle, and a control that is not bytes"
+settings raw:midi_out raw:midi_in
+box
+got=$(timeout 30 "$raw_peer" raw)
+cycle=$(sed -n 's/^cycle //p' <<<"$got")
+events=$(grep -v '^cycle' <<<"$got")
+[ -n "$cycle" ] && [ "$cycle" -gt 0 ] || fail "the raw node sent nothing: $got"
+[ "$(grep -c ' 90 48 0[1-5]$' <<<"$events")" = 5 ] || fail "not every marker arrived: $(echo $events)"
+[ "$(grep -c ' 91 30 4[012]$' <<<"$events")" = 3 ] || fail "not every bad note arrived split: $(echo $events)"
+[ "$(wc -l <<<"$events")" = 8 ] || fail "more arrived than was sent: $(echo $events)"
+awk -v cycle="$cycle" '$1 < last || $1 >= cycle { bad = 1 } { last = $1 } END { exit bad }' <<<"$events" \
+    || fail "offsets out of order or past the cycle of $cycle: $(echo $events)"
+end $box
+echo "ok: $case"
 
 case="an idle box costs the graph nothing"
 alone=$(wake_ups $daemon 2)

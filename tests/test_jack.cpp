@@ -278,6 +278,45 @@ TEST_F(Jack, SystemExclusiveGoesNowhereAndMalformedArrivesAsError) {
     EXPECT_EQ(seen[1].message, 0x403090u);
 }
 
+// Events that are not one message, each between two markers: a real-time
+// byte inside a message leaves by itself and the message whole; of an event
+// longer than its message only the message leaves. Every marker arrives,
+// the split applied, and nothing else.
+TEST_F(Jack, RealTimeBytesInsideAMessageLeaveApartAndTheMessageWhole) {
+    JackPeer peer("vt_raw");
+    openThrough(peer.port("out"), peer.port("in"), 1);
+    AddSplit(1, 60, 2);
+    using Bytes = std::vector<uint8_t>;
+    const Bytes bad[] = {{0x90, 0x30, 0xF8, 0x40}, {0x90, 0xF8, 0x30, 0x40}, {0x90, 0x30, 0x40, 0, 0, 0},
+                         {0x90, 0x30, 0x40, 0x80, 0x30, 0x40}, {0x90, 0x30, 0x40, 0xF0, 0x01, 0xF7}};
+    const Bytes expected[][2] = {{{0xF8}, {0x91, 0x30, 0x40}}, {{0xF8}, {0x91, 0x30, 0x40}},
+                                 {{0x91, 0x30, 0x40}, {}}, {{0x91, 0x30, 0x40}, {}}, {{0x91, 0x30, 0x40}, {}}};
+    std::vector<std::pair<uint32_t, Bytes>> cycle;
+    uint32_t frame = 0;
+    uint8_t marker = 1;
+    for (const Bytes &event : bad) {
+        cycle.push_back({frame++, {0x90, 0x48, marker++}});
+        cycle.push_back({frame++, event});
+    }
+    cycle.push_back({frame, {0x90, 0x48, marker}});
+    peer.send(cycle);
+    std::vector<Bytes> want;
+    marker = 1;
+    for (const auto &parts : expected) {
+        want.push_back({0x90, 0x48, marker++});
+        for (const Bytes &part : parts)
+            if (!part.empty())
+                want.push_back(part);
+    }
+    want.push_back({0x90, 0x48, marker});
+    ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= want.size(); }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<Bytes> got;
+    for (const ReceivedEvent &event : peer.received())
+        got.push_back(event.bytes);
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(Jack, SendsFromAnotherThreadGoOutInTheNextCycle) {
     JackPeer peer("vt_peer");
     ASSERT_GE(waitForDevice(false, peer.port("in")), 0);

@@ -4,6 +4,8 @@
 // own rules rather than from the decoder's table, for every byte.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "short_message.h"
 
 namespace {
@@ -47,6 +49,46 @@ TEST(ShortMessage, EveryStatusByteHasTheLengthMidiGivesIt) {
             EXPECT_EQ(midi::shortMessageLength(uint8_t(status)), range.length) << std::hex << status;
         }
     EXPECT_EQ(covered, 256u);
+}
+
+struct PartsCase {
+    std::vector<uint8_t> event;
+    std::vector<std::pair<WORD, std::vector<uint8_t>>> parts;
+    size_t dropped;
+    const char *what;
+};
+
+// Events that are not one message, as a receiver on a wire reads them.
+const PartsCase kPartsCases[] = {
+    {{0x90, 0x30, 0xF8, 0x40}, {{MIM_DATA, {0xF8}}, {MIM_DATA, {0x90, 0x30, 0x40}}}, 0, "a clock inside a note"},
+    {{0x90, 0xF8, 0x30, 0x40}, {{MIM_DATA, {0xF8}}, {MIM_DATA, {0x90, 0x30, 0x40}}}, 0, "a clock after the status"},
+    {{0xF8, 0x90, 0x30, 0x40, 0xFE}, {{MIM_DATA, {0xF8}}, {MIM_DATA, {0x90, 0x30, 0x40}}, {MIM_DATA, {0xFE}}}, 0, "before and after"},
+    {{0x90, 0x30, 0x40, 0x00}, {{MIM_DATA, {0x90, 0x30, 0x40}}}, 1, "a byte more than the note"},
+    {{0x90, 0x30, 0x40, 0x80, 0x30, 0x40}, {{MIM_DATA, {0x90, 0x30, 0x40}}}, 3, "two messages: the second goes"},
+    {{0x90, 0x80, 0x30, 0x40}, {{MIM_DATA, {0x80, 0x30, 0x40}}}, 1, "a note cut short by a note-off"},
+    {{0x30, 0x40, 0xC0, 0x05}, {{MIM_DATA, {0xC0, 0x05}}}, 2, "data bytes before a program change"},
+    {{0x90, 0x30}, {{MIM_ERROR, {0x90, 0x30}}}, 0, "a note come in short: one malformed message"},
+    {{0x90, 0xF8, 0x30}, {{MIM_DATA, {0xF8}}, {MIM_ERROR, {0x90, 0x30}}}, 0, "short, with a clock inside"},
+    {{0x30, 0x40}, {{MIM_ERROR, {0x30, 0x40}}}, 0, "no status byte"},
+    {{0x90, 0x80, 0x40}, {{MIM_ERROR, {0x90, 0x80, 0x40}}}, 0, "a status where a data byte belongs"},
+    {{0xF8, 0xFA}, {{MIM_DATA, {0xF8}}, {MIM_DATA, {0xFA}}}, 0, "two real-time bytes"},
+    {{0x90, 0x30, 0x40, 0xF0, 0x01, 0xF7}, {{MIM_DATA, {0x90, 0x30, 0x40}}}, 3, "system exclusive after the note"},
+};
+
+TEST(ShortMessage, EventsOfMoreOrLessThanOneMessageAreReadAsOnAWire) {
+    for (const PartsCase &c : kPartsCases) {
+        midi::DecodedEvent decoded = midi::decodeEvent(c.event.data(), c.event.size());
+        EXPECT_EQ(decoded.kind, midi::EventKind::Parts) << c.what;
+        std::vector<std::pair<WORD, std::vector<uint8_t>>> parts;
+        size_t dropped = midi::readEventParts(c.event.data(), c.event.size(), [&](WORD wMsg, uint32_t packed, uint32_t size) {
+            std::vector<uint8_t> bytes;
+            for (uint32_t i = 0; i < size; ++i)
+                bytes.push_back(uint8_t(packed >> (8 * i)));
+            parts.emplace_back(wMsg, bytes);
+        });
+        EXPECT_EQ(parts, c.parts) << c.what;
+        EXPECT_EQ(dropped, c.dropped) << c.what;
+    }
 }
 
 } // namespace
