@@ -344,40 +344,30 @@ void GraphFollower::linkOpenDevices() {
 }
 
 // Caller holds mutex_, and a server is joined. Whether our client must be
-// made anew before it links anything (checked after each join, before each
-// link, and when the graph changed). Where joining again did not help
-// several times over (the stale wake-up is another client's of this
-// process), the client is used as it is.
+// made anew before it links anything: checked after each join, before each
+// link, and when the graph changed.
 bool GraphFollower::clientUnsound() {
-    if (rejoin_)
-        return true;
-    if (rejoins_ >= kMostRejoins)
-        return false;
-    if (joinedServer_->sound()) {
-        rejoins_ = 0;
-        return false;
-    }
-    rejoin_ = true;
-    return true;
+    if (!rejoin_ && !joinedServer_->sound())
+        rejoin_ = true;
+    return rejoin_;
 }
 
 // Caller holds mutex_. Our client can no longer serve the graph: it joins
 // the same server again, which makes the client anew (each device is
-// linked again once the new client is sound).
-void GraphFollower::joinAgain() {
+// linked again once the new client is sound). `why` follows the server's
+// name in what is said.
+void GraphFollower::joinAgain(const char *why) {
     Server *server = joinedServer_;
     rejoin_ = false;
-    ++rejoins_;
-    say(std::string("the ") + server->name() +
-        "'s client library kept the wake-up of a client that closed; joining it again");
+    say(std::string("the ") + server->name() + " " + why + "; joining it again");
     joined_.store(false, std::memory_order_release);
     server->leave();
     joinedServer_ = nullptr;
     server->forgetQueued();
     table_.noneThere();
     toLink_.clear();
-    MMRESULT why = MIDIERR_NOSERVER;
-    if (server->join(why)) {
+    MMRESULT failure = MIDIERR_NOSERVER;
+    if (server->join(failure)) {
         adopt(server);
     } else {
         waitingSaid_ = true;
@@ -440,6 +430,9 @@ void GraphFollower::watchTheCycles() {
     cyclesMoved_ = now;
     if (!joinedServer_->stillAnswers())
         leave("went away");
+    else if (joinedServer_->runsWithoutUs())
+        joinAgain("runs its cycles but no longer wakes Vantrel (a client before it in the graph kept a closed "
+                  "client's wake-up for Vantrel's place)");
 }
 
 void GraphFollower::follow() {
@@ -465,7 +458,7 @@ void GraphFollower::follow() {
             } else {
                 // A new client may have taken a slot our client cannot wake.
                 if (notices.empty() ? rejoin_ : clientUnsound())
-                    joinAgain();
+                    joinAgain("client library kept the wake-up of a client that closed");
                 if (joinedServer_) {
                     applyNotices(std::move(notices));
                     retryLinks();

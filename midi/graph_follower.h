@@ -56,10 +56,8 @@ public:
     static constexpr auto kRetryInterval = std::chrono::milliseconds(100);
     static constexpr auto kSilenceLimit = std::chrono::milliseconds(1500);
     // How often a first server that answers but refused us is asked again
-    // while another is joined; how many times in a row our client is made
-    // anew for a wake-up it kept.
+    // while another is joined.
     static constexpr auto kPreferredRetry = std::chrono::seconds(2);
-    static constexpr int kMostRejoins = 3;
 
 private:
     using Device = std::pair<Direction, unsigned>;
@@ -82,7 +80,7 @@ private:
     void adopt(Server *server);
     void linkOpenDevices();
     bool clientUnsound();
-    void joinAgain();
+    void joinAgain(const char *why);
     void preferFirst();
     void leave(const char *why);
     void applyNotices(std::deque<GraphNotice> notices);
@@ -118,7 +116,6 @@ private:
     bool waitingSaid_ = false;
     bool dropsSaid_ = false, trimSaid_ = false, endSaid_ = false;
     bool rejoin_ = false; // our client must be made anew
-    int rejoins_ = 0;     // made anew since it was last found sound
     std::chrono::steady_clock::time_point nextPreferredTry_;
     std::atomic<bool> joined_{false}; // joinedServer_, and the server has not said it went
 

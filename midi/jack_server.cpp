@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "device_table.h"
@@ -186,9 +187,18 @@ private:
 
     // jackd2's client library can keep the wake-up of a client that closed
     // while ours was opening, and a client that later takes its place
-    // downstream of us is never woken. Only jackd's library keeps its
-    // wake-ups in files; PipeWire's has none to keep.
-    bool sound() override { return !client_ || jackLibraryKind() != JackKind::Jackd || !holdsClosedClientWakeUp(); }
+    // downstream of us is never woken: joining again (our client is the
+    // process's only one) lets it go. One that outlives that is another
+    // client's of this process, which joining again cannot mend. Only jackd's
+    // library keeps its wake-ups in files; PipeWire's has none to keep.
+    bool sound() override {
+        if (!client_ || jackLibraryKind() != JackKind::Jackd)
+            return true;
+        std::set<std::string> kept = closedClientWakeUps();
+        bool outlived = std::includes(triedToMend_.begin(), triedToMend_.end(), kept.begin(), kept.end());
+        triedToMend_ = kept;
+        return kept.empty() || outlived;
+    }
 
     PortLists listPorts() override { return portsOf(client_, ownPrefix_); }
 
@@ -223,6 +233,17 @@ private:
         if (probe)
             jack.jack_client_close(probe);
         return probe || failure != MIDIERR_NOSERVER;
+    }
+
+    // The server's frame count moves on while our process thread sleeps.
+    // (PipeWire's JACK leaves a client it does not schedule out of the graph:
+    // there no cycle of its own runs either.)
+    bool runsWithoutUs() override {
+        jack_nframes_t before = jack.jack_last_frame_time(client_);
+        uint64_t ours = cycles_.load(std::memory_order_relaxed);
+        timespec tick{0, 50 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
+        return jack.jack_last_frame_time(client_) != before && cycles_.load(std::memory_order_relaxed) == ours;
     }
 
     // No cycle runs now to take from the queue.
@@ -389,6 +410,7 @@ private:
     // Set while joining, under the follower's lock; the process thread and
     // the notification threads read them only while the client is active.
     ServerListener &listener_;
+    std::set<std::string> triedToMend_; // stale wake-ups a join again was to let go of
     bool held_ = false;     // a user of JACK's library
     bool clockSet_ = false; // and a client of it has opened
     jack_client_t *client_ = nullptr;

@@ -15,7 +15,7 @@
 namespace midi {
 namespace {
 
-// The start addresses of this process's mappings of removed JACK semaphores.
+// This process's mappings of removed JACK semaphores: start address and inode.
 std::set<std::string> removedSemaphores() {
     std::set<std::string> found;
     int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
@@ -33,8 +33,17 @@ std::set<std::string> removedSemaphores() {
         std::string_view line(maps.data() + start, end - start);
         constexpr std::string_view removed = " (deleted)";
         if (line.find("/dev/shm/jack_sem.") != std::string_view::npos && line.size() > removed.size() &&
-            line.substr(line.size() - removed.size()) == removed)
-            found.emplace(line.substr(0, line.find('-')));
+            line.substr(line.size() - removed.size()) == removed) {
+            // "start-end perms offset device inode path (deleted)"
+            std::string_view rest = line;
+            std::string_view fields[5];
+            for (std::string_view &field : fields) {
+                size_t space = rest.find(' ');
+                field = rest.substr(0, space);
+                rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+            }
+            found.emplace(std::string(fields[0].substr(0, fields[0].find('-'))) + " " + std::string(fields[4]));
+        }
         start = end + 1;
     }
     return found;
@@ -42,7 +51,7 @@ std::set<std::string> removedSemaphores() {
 
 } // namespace
 
-bool holdsClosedClientWakeUp() {
+std::set<std::string> closedClientWakeUps() {
     std::set<std::string> held = removedSemaphores();
     for (int waited = 0; !held.empty() && waited < 100; waited += 5) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -52,7 +61,7 @@ bool holdsClosedClientWakeUp() {
                 kept.insert(address);
         held.swap(kept);
     }
-    return !held.empty();
+    return held;
 }
 
 } // namespace midi

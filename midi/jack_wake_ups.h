@@ -10,11 +10,15 @@
 // semaphore file still mapped here after the server removed it.
 #pragma once
 
+#include <set>
+#include <string>
+
 namespace midi {
 
-// True when this process holds such a semaphore for good: one that is still
-// mapped here 100 ms after it was first seen removed (a client closing just
-// now is let go of within microseconds).
-bool holdsClosedClientWakeUp();
+// The semaphores this process holds for good: removed by the server and
+// still mapped here 100 ms after they were first seen so (a client closing
+// just now is let go of within microseconds). Each is named by where it is
+// mapped and its file's inode, so that a new one is told from an old one.
+std::set<std::string> closedClientWakeUps();
 
 } // namespace midi

@@ -101,6 +101,9 @@ public:
     // have stopped, whether the server still answers.
     virtual uint64_t cycles() = 0;
     virtual bool stillAnswers() = 0;
+    // Asked when ours have stopped and the server still answers: its cycles
+    // go on without ours (our client is no longer woken).
+    virtual bool runsWithoutUs() { return false; }
     // Called once the server has gone: sends queued for it are not played
     // later to another.
     virtual void forgetQueued() {}

@@ -5,7 +5,9 @@
 # and close beside it, as a patchbay's or a script's polling does: after
 # every restart the synthesizer the box connects must hear the notes again.
 # (jackd2's client library can keep the wake-up of a client that closed
-# while the box's client was opening; the box must notice and join again.)
+# while another was opening: the box's, which then cannot wake the synth
+# after it, or the keyboard's, which then cannot wake the box. Either way the
+# box must notice and join again.)
 # Usage: restarts_jack.sh VANTREL [ROUNDS]
 set -u
 vantrel="$1" rounds="${2:-50}"
@@ -48,8 +50,9 @@ for round in $(seq "$rounds"); do
         echo "round $round: the synthesizer heard nothing"
     fi
 done
-again=$(grep -c "joining it again" "$work/stderr")
+kept=$(grep -c "client library kept the wake-up" "$work/stderr")
+starved=$(grep -c "no longer wakes Vantrel" "$work/stderr")
 kill -0 $box 2>/dev/null || { echo "FAIL: Vantrel died"; exit 1; }
-echo "$rounds restarts: $deaf deaf; the box made its client anew $again times for a wake-up its library kept"
+echo "$rounds restarts: $deaf deaf; the box made its client anew $kept times for a wake-up its own library kept, and $starved times when it was no longer woken"
 [ $deaf = 0 ] || { echo "FAIL: $deaf of $rounds restarts left the synthesizer deaf"; exit 1; }
 echo "every restart: the synthesizer heard the notes again"
