@@ -6,7 +6,9 @@
 #   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the threaded tests under ThreadSanitizer;
 #   4. the whole suite of a build without the desktop front end (no Qt);
-#   5. each fuzz target for a bounded time from its seed corpus.
+#   5. the whole tree, tests and benchmarks included, built with clang
+#      (warnings as errors);
+#   6. each fuzz target for a bounded time from its seed corpus.
 # Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,7 +84,13 @@ if ldd build-nodesktop/vantrel | grep -i qt || [ -e build-nodesktop/vantrel-desk
 fi
 suite --test-dir build-nodesktop --output-on-failure -j"$jobs"
 
-echo "== 5. Fuzzing"
+echo "== 5. Built with clang"
+# Building is what finds what one compiler takes and the other does not; the
+# suite has run on gcc's build above.
+CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="-Werror" >/dev/null
+cmake --build build-clang -j"$jobs" >/dev/null || { cmake --build build-clang -j1 2>&1 | grep -m20 -E "error|warning"; echo "the clang build failed"; exit 1; }
+
+echo "== 6. Fuzzing"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF \
     -DVANTREL_BENCH=OFF -DVANTREL_DESKTOP=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >/dev/null

@@ -365,7 +365,8 @@ TEST_F(Jack, DevicesKeepTheirNumbersWhenTheirPortsComeBackInAnotherOrder) {
     for (auto &[port, id] : numbers) {
         ASSERT_GE(id, 0) << port;
         std::string absent = port + " (absent)";
-        EXPECT_TRUE(waitUntil([&] { return findDevice(false, absent) == id; }, 3000)) << absent;
+        int number = id; // (a lambda may not take a structured binding before C++20's clang)
+        EXPECT_TRUE(waitUntil([&] { return findDevice(false, absent) == number; }, 3000)) << absent;
     }
     JackPeer b("vt_synthB"), c("vt_synthC"), a("vt_synthA");
     for (JackPeer *peer : {&a, &b, &c})
