@@ -121,14 +121,21 @@ std::string versionText() {
            "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
+// The JACK server the command line named (-s), if any.
+std::string namedServer;
+
 // The devices one a line, numbered as vantrel.ini stores the choices.
 int listDevices() {
     midi::DeviceListing listing;
     if (MMRESULT failure = midi::listDevices(listing)) {
         char text[MAXERRORLENGTH];
         midiInGetErrorText(failure, text, sizeof text);
-        // The text is written for the dialogs; here nothing is chosen.
+        // The text is written for the dialogs; here nothing is chosen. With
+        // a JACK server named, only that one was asked.
         std::string line = text;
+        if (failure == MIDIERR_NOSERVER && !namedServer.empty())
+            line = "No JACK server " + namedServer + " is running, so there are no MIDI devices. Start it (jackd -n " +
+                   namedServer + ") and choose the devices again.";
         size_t choose = line.find("choose the devices again");
         if (choose != std::string::npos)
             line.replace(choose, std::string::npos, "list them again.");
@@ -229,14 +236,16 @@ Options readOptions(int argc, char **argv) {
             }
             // Before JACK's library is touched: it reads the name from there.
             setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+            namedServer = name;
             // A JACK server named is the one meant: PipeWire is not tried.
             midi::useJackOnly();
         } else if (option.size() > 1 && option[0] == '-') {
             options.exitNow = badUsage("unknown option " + option);
             return options;
         } else {
-            options.exitNow = badUsage("unexpected argument " + option);
-            return options;
+            // The program has no use for a file or other word on its command
+            // line (a file manager's "Open with" passes one): it is left.
+            say(stderr, "Vantrel: '" + option + "' on the command line is not used\n");
         }
         if (wanted != Action::Run) {
             if (action != Action::Run && action != wanted) {

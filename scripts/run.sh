@@ -13,10 +13,18 @@ scripts/setup.sh run
 
 trace_note="(Vantrel's lines \"Add split on C below P to B\" trace the 16 split entries it loads at start-up; they are not errors.)"
 # The program itself says whose devices it would use: JACK's, or PipeWire's.
-if listed=$(JACK_NO_START_SERVER=1 timeout 5 build/vantrel --list-devices 2>/dev/null); then
+if listed=$(JACK_NO_START_SERVER=1 timeout 10 build/vantrel --list-devices 2>/dev/null); then
     which=$(head -1 <<<"$listed" | sed "s/^; the devices of the //")
-    echo "Vantrel runs on your $which; its menu is on the icon. Ctrl-C ends it."
-    echo "$trace_note"
+    # On a display (and not told --headless) it is an icon whose menu chooses
+    # the devices; else it runs from its stored settings.
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [[ " $* " != *" --headless "* ]]; then
+        echo "Vantrel runs on your $which; its menu is on its icon. Ctrl-C ends it."
+    else
+        echo "Vantrel runs on your $which without a display, from its stored settings (vantrel --list-devices and vantrel.ini: see the README). Ctrl-C ends it."
+    fi
+    # The split entries are traced only at a start that opens a stored input.
+    settings="${XDG_CONFIG_HOME:-$HOME/.config}/vantrel.ini"
+    grep -qsE '^[[:space:]]*InputDevice[[:space:]]*=[[:space:]]*[1-9]' "$settings" && echo "$trace_note"
     exec build/vantrel "$@"
 fi
 

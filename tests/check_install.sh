@@ -3,8 +3,10 @@
 # Copyright (C) 2026 The Vantrel developers
 # What `cmake --install` puts in place, installed into a prefix of its own
 # (as a packager's DESTDIR would be): every run path entry of the built and
-# the installed binaries names a real directory (no empty entry, which makes
-# the loader search the current directory); the installed program starts;
+# the installed binaries is $ORIGIN or below it (no empty entry, which makes
+# the loader search the current directory), each of the installed ones names
+# a real directory, and every library a binary needs is found (ldd, and the
+# loader run by hand on the installed program); the installed program starts;
 # the licence, the man page and the docs are there; with the desktop, its
 # entry, its software centre record and the icon at the sizes desktops look
 # for, and without it none of them; the user unit passes systemd's check;
@@ -22,7 +24,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 desktop=$(sed -n 's/^VANTREL_DESKTOP:BOOL=//p' "$build/CMakeCache.txt")
 status=0
 skip() { echo "skipped: $*"; }
-check() { # binary
+check() { # binary, installed|built
     runpath=$(readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p;s/.*(RPATH).*\[\(.*\)\]/\1/p')
     origin=$(dirname "$(readlink -f "$1")")
     rest="$runpath:"
@@ -30,19 +32,35 @@ check() { # binary
         entry=${rest%%:*}
         rest=${rest#*:}
         dir=$(printf '%s' "$entry" | sed "s|\\\$ORIGIN|$origin|")
-        if [ -z "$entry" ] || [ ! -d "$dir" ]; then
+        case "$entry" in
+        '$ORIGIN' | '$ORIGIN/'*) ;;
+        *) echo "$1: run path entry '$entry' of '$runpath' is not \$ORIGIN or below it"; status=1 ;;
+        esac
+        # (The built program's run path also names where the installed one
+        # finds its libraries, which the build tree does not have.)
+        if [ "$2" = installed ] && [ ! -d "$dir" ]; then
             echo "$1: run path entry '$entry' of '$runpath' is not a directory"
             status=1
         fi
     done
+    if ldd "$1" 2>&1 | grep -q "not found"; then
+        echo "$1: ldd finds not every library: $(ldd "$1" | grep "not found" | tr '\n' ' ')"
+        status=1
+    fi
     echo "$1: ${runpath:-(none)}"
 }
-for binary in "$build"/vantrel "$build"/lib*.so "$build"/vantrel-desktop.so "$prefix"/bin/vantrel \
-    "$prefix"/lib*/vantrel/*; do
-    [ -e "$binary" ] && check "$binary"
+for binary in "$build"/vantrel "$build"/lib*.so "$build"/vantrel-desktop.so; do
+    [ -e "$binary" ] && check "$binary" built
 done
-# The installed program starts from the install (its libraries found).
+for binary in "$prefix"/bin/vantrel "$prefix"/lib*/vantrel/* "$prefix"/lib/*/vantrel/*; do
+    [ -e "$binary" ] && check "$binary" installed
+done
+[ -f "$prefix/bin/vantrel" ] && [ ! -L "$prefix/bin/vantrel" ] || { echo "bin/vantrel is not the program itself"; status=1; }
+# The installed program starts from the install (its libraries found), also
+# through the loader run by hand.
 "$prefix"/bin/vantrel --version >/dev/null || { echo "the installed program does not start"; status=1; }
+loader=$(readelf -l "$prefix/bin/vantrel" | sed -n 's/.*interpreter: \(.*\)\]/\1/p')
+"$loader" "$prefix"/bin/vantrel --version >/dev/null || { echo "the installed program does not start under $loader"; status=1; }
 "$prefix"/bin/vantrel --version | grep -q "GPL-2.0-or-later" || { echo "--version names no licence"; status=1; }
 cmp -s "$prefix/share/doc/vantrel/COPYING" "$source/COPYING" || { echo "the licence is not installed"; status=1; }
 [ -s "$prefix/share/doc/vantrel/NEWS" ] || { echo "NEWS is not installed"; status=1; }
@@ -78,16 +96,27 @@ else
     [ -z "$left" ] || { echo "a build without the desktop installs desktop files: $left"; status=1; }
 fi
 if command -v systemd-analyze >/dev/null; then
-    systemd-analyze verify "$prefix/lib/systemd/user/vantrel.service" || { echo "the user unit does not verify"; status=1; }
+    # (It looks up the unit's man page: the one just installed.)
+    MANPATH="$prefix/share/man:" systemd-analyze verify "$prefix/lib/systemd/user/vantrel.service" \
+        || { echo "the user unit does not verify"; status=1; }
     echo "the user unit verifies"
 else
     skip "no systemd-analyze here: the user unit was not checked"
 fi
 
-# Uninstalling: what the manifest lists is everything install made.
-while IFS= read -r file || [ -n "$file" ]; do rm -f "$file"; done <"$build/install_manifest.txt" # (its last line has no line break)
-left=$(find "$prefix" ! -type d)
-[ -z "$left" ] || { echo "removing what install_manifest.txt lists leaves: $left"; status=1; }
+# Uninstalling: what the manifest lists is everything install made, and the
+# uninstall removes it and the folders it made.
+cmake --build "$build" --target uninstall >/dev/null || { echo "the uninstall failed"; status=1; }
+left=$(find "$prefix" -mindepth 1)
+[ -z "$left" ] || { echo "uninstalling leaves: $left"; status=1; }
+# The same for a package's DESTDIR: the manifest names the files as they will
+# be, none with DESTDIR, and the uninstall under the same DESTDIR removes them.
+DESTDIR="$scratch/destdir" cmake --install "$build" --prefix /usr >/dev/null
+[ -x "$scratch/destdir/usr/bin/vantrel" ] || { echo "nothing installed under DESTDIR"; status=1; }
+grep -v '^/usr/' "$build/install_manifest.txt" && { echo "the manifest names files other than under the prefix"; status=1; }
+DESTDIR="$scratch/destdir" cmake --build "$build" --target uninstall >/dev/null || { echo "the uninstall under DESTDIR failed"; status=1; }
+left=$(find "$scratch/destdir/usr" -mindepth 1)
+[ -z "$left" ] || { echo "uninstalling under DESTDIR leaves: $left"; status=1; }
 
 # A configure where neither test library is found succeeds, and says so.
 cmake -S "$source" -B "$scratch/without-tests" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \

@@ -38,13 +38,12 @@ done <<'TABLE'
 -h                            | 0 | vantrel-devices.ini
 --version                     | 0 | Vantrel 0.1
 -V                            | 0 | GPL-2.0-or-later
-foo                           | 2 | unexpected argument foo
---headless foo                | 2 | unexpected argument foo
---list-devices extra          | 2 | unexpected argument extra
+--version song.mid            | 0 | 'song.mid' on the command line is not used
+--list-devices extra          | 0 | 'extra' on the command line is not used
 --frobnicate                  | 2 | unknown option --frobnicate
 -s                            | 2 | needs the name of a JACK server
 --help --list-devices         | 2 | choose one of
--s no-such-server --list-devices | 1 | No JACK or PipeWire server is running
+-s no-such-server --list-devices | 1 | No JACK server no-such-server is running
 --server=no-such-server --list-devices | 1 | list them again
 TABLE
 "$vantrel" --help | grep -qF "$XDG_CONFIG_HOME/vantrel.ini" || fail "--help does not name the settings where they are"

@@ -47,14 +47,16 @@ std::string displayDescription() {
     return text;
 }
 
-// Beside the program, in the build as installed.
+// Beside the program's own libraries: in the build beside the program,
+// installed in lib/…/vantrel.
 std::string findModule() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
+    Dl_info library{};
+    if (!dladdr(reinterpret_cast<const void *>(&OutputDebugString), &library) || !library.dli_fname)
         return "";
-    self[n] = '\0';
-    std::string directory(self);
+    char resolved[PATH_MAX];
+    if (!realpath(library.dli_fname, resolved))
+        return "";
+    std::string directory(resolved);
     directory.erase(directory.rfind('/'));
     std::string module = directory + "/" + kModuleName;
     return access(module.c_str(), R_OK) == 0 ? module : "";
