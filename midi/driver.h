@@ -17,6 +17,13 @@ namespace midi {
 // Output id the service gives a driver for the MIDI mapper.
 constexpr unsigned kMapperId = 0xFFFF;
 
+// What the service does now, for a person to see at a glance.
+struct ServiceState {
+    std::string server;                                     // whose: "JACK server"; empty while none is joined
+    std::vector<std::pair<std::string, bool>> inputs, outputs; // the open devices: port, there now
+    bool patchbay = false;                                  // the patchbay output is open
+    uint64_t cyclesWithInput = 0;                           // so far: each cycle that passed input
+};
 // What a message sent on an output goes to.
 class MessageSink {
 public:
@@ -60,6 +67,9 @@ public:
     // A record of each service operation, for drivers that keep one.
     virtual void record(const char *, unsigned) {}
 
+    // What it does now (see ServiceState).
+    virtual ServiceState state() { return {}; }
+
 protected:
     void sendTo(MessageSink *sink) { sink_.store(sink, std::memory_order_release); }
 
@@ -81,6 +91,9 @@ void installDriver(std::unique_ptr<Driver> driver);
 std::unique_ptr<Driver> makeDriver();
 // From now on only JACK is tried (the command line named a JACK server).
 void useJackOnly();
+
+// What the service does now (the driver's state, or none).
+ServiceState serviceState();
 
 // The devices as the service numbers them, for a listing on the command line:
 // the full port names, whether each is there. Registers no ports.

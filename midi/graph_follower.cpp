@@ -156,12 +156,35 @@ MMRESULT GraphFollower::openOutput(unsigned id) {
     // The patchbay's output connects nothing: it waits for a server as any
     // device does, unless the server there refused us.
     std::lock_guard lock(mutex_);
-    return joined_ ? MMSYSERR_NOERROR : refusedFor_;
+    MMRESULT status = joined_ ? MMSYSERR_NOERROR : refusedFor_;
+    if (!status)
+        ++patchbayUsers_;
+    return status;
 }
 
 void GraphFollower::closeOutput(unsigned id) {
-    if (id != kMapperId)
+    if (id != kMapperId) {
         closeDevice(Direction::Output, id);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (patchbayUsers_ > 0)
+        --patchbayUsers_;
+}
+
+ServiceState GraphFollower::state() {
+    std::lock_guard lock(mutex_);
+    ServiceState state;
+    if (joined_)
+        state.server = joinedServer_->name();
+    for (Direction direction : {Direction::Input, Direction::Output})
+        for (auto &[id, count] : users(direction))
+            (direction == Direction::Input ? state.inputs : state.outputs)
+                .emplace_back(table_.port(direction, id), joined_ && table_.present(direction, id));
+    state.patchbay = patchbayUsers_ > 0;
+    for (auto &server : servers_)
+        state.cyclesWithInput += server->cycles() / kCycleWithInput;
+    return state;
 }
 
 std::pair<std::string, std::string> GraphFollower::ends(Direction direction, const std::string &port) {

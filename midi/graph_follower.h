@@ -49,6 +49,7 @@ public:
     MMRESULT openOutput(unsigned id) override;
     void closeOutput(unsigned id) override;
     void retire() override;
+    ServiceState state() override;
 
     // How often a server is looked for while none answers, and how long the
     // cycles may stop before the server is asked whether it is still there.
@@ -109,6 +110,7 @@ private:
     std::mutex mutex_;
     DeviceTable table_;
     std::map<unsigned, int> inputUsers_, outputUsers_; // open devices, by id
+    int patchbayUsers_ = 0;                             // opens of the patchbay output
     std::set<Device> toLink_;                          // open, their ports there, not linked yet
     MMRESULT refusedFor_ = MMSYSERR_NOERROR;           // why a server that answered refused us, while not joined
     Server *joinedServer_ = nullptr; // joined and not yet let go of

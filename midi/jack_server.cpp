@@ -310,7 +310,8 @@ private:
     }
 
     int process(jack_nframes_t frames) {
-        cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        // Counted once a cycle, with the cycles that passed input (one store).
+        uint64_t counted = cycles_.load(std::memory_order_relaxed) + 1;
         // This cycle's first frame, counted on from the last cycle's.
         jack_nframes_t frame = clock_.next;
         clock_.next = frame + frames;
@@ -323,9 +324,13 @@ private:
         }
         void *in = jack.jack_port_get_buffer(in_, frames);
         uint32_t count = jack.jack_midi_get_event_count(in);
-        if (count == 0)
+        if (count == 0) {
+            cycles_.store(counted, std::memory_order_relaxed);
             return 0;
-        if (unsigned n = beginCycle(started_)) {
+        }
+        unsigned n = beginCycle(started_);
+        cycles_.store(n ? counted + kCycleWithInput : counted, std::memory_order_relaxed);
+        if (n) {
             const Delivery *started = started_.to;
             // Time stamps: the cycle's start, as frames since the clock's
             // anchor, and each event's offset in the cycle.

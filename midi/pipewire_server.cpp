@@ -474,7 +474,8 @@ private:
     }
 
     void process(spa_io_position *position) {
-        cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        // Counted once a cycle, with the cycles that passed input (one store).
+        uint64_t counted = cycles_.load(std::memory_order_relaxed) + 1;
         pw_buffer *out = pipewire.pw_filter_dequeue_buffer(out_);
         spa_data *outData = out ? &out->buffer->datas[0] : nullptr;
         cycle_.out.begin(outData ? outData->data : nullptr, outData ? outData->maxsize : 0);
@@ -483,9 +484,11 @@ private:
                 size && !cycle_.out.add(0, queued, size) && cycle_.out.writable())
                 dropped_.count(queued);
         if (pw_buffer *in = pipewire.pw_filter_dequeue_buffer(in_)) {
-            deliver(in->buffer->datas[0], position->clock);
+            if (deliver(in->buffer->datas[0], position->clock))
+                counted += kCycleWithInput;
             pipewire.pw_filter_queue_buffer(in_, in);
         }
+        cycles_.store(counted, std::memory_order_relaxed);
         if (out) {
             outData->chunk->offset = 0;
             outData->chunk->size = cycle_.out.used();
@@ -495,13 +498,15 @@ private:
         }
     }
 
-    void deliver(const spa_data &data, const spa_io_clock &clock) {
+    // Whether there was input for a started input.
+    bool deliver(const spa_data &data, const spa_io_clock &clock) {
         auto *sequence = static_cast<spa_pod_sequence *>(
             spa_pod_from_data(data.data, data.maxsize, data.chunk->offset, data.chunk->size));
         if (!sequence || !spa_pod_is_sequence(&sequence->pod) ||
             SPA_POD_BODY_SIZE(&sequence->pod) <= sizeof(spa_pod_sequence_body))
-            return;
-        if (unsigned n = beginCycle(started_)) {
+            return false;
+        unsigned n = beginCycle(started_);
+        if (n) {
             const Delivery *started = started_.to;
             // Time stamps: the cycle's start on the monotonic clock, and each
             // event's offset in the cycle at the graph's rate.
@@ -537,6 +542,7 @@ private:
             deliveringCycle = false;
         }
         endCycle();
+        return n;
     }
 
     // Off the common path: an event that is not one message, part by part,

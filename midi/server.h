@@ -68,6 +68,10 @@ private:
     std::atomic<uint64_t> events_{0}, noteOffs_{0};
 };
 
+// The count of cycles that passed input, kept in the high half of the count
+// of cycles, so that the real-time part stores one word a cycle.
+constexpr uint64_t kCycleWithInput = uint64_t(1) << 32;
+
 // The client name every box takes; ports of a client by that name are never
 // devices.
 constexpr const char *kClientName = "Vantrel";
@@ -97,8 +101,9 @@ public:
     enum class Link { Made, NotYet };
     virtual Link link(const std::string &from, const std::string &to) = 0;
     virtual void unlink(const std::string &from, const std::string &to) = 0;
-    // The cycles run so far (the real-time part counts them), and, when they
-    // have stopped, whether the server still answers.
+    // The cycles run so far (the real-time part counts them: kCycleWithInput
+    // for each that passed input), and, when they have stopped, whether the
+    // server still answers.
     virtual uint64_t cycles() = 0;
     virtual bool stillAnswers() = 0;
     // Asked when ours have stopped and the server still answers: its cycles

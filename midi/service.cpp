@@ -116,6 +116,12 @@ void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t ti
     endCycle();
 }
 
+ServiceState serviceState() {
+    std::lock_guard lock(controlMutex);
+    Driver *driver = activeDriver.load(std::memory_order_acquire);
+    return driver ? driver->state() : ServiceState{};
+}
+
 } // namespace midi
 
 using namespace midi;

@@ -30,7 +30,11 @@ x_display 181 220
 export DISPLAY=$display
 Xvfb "$DISPLAY" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 wait_for 'xdotool getmouselocation >/dev/null 2>&1' || { echo "Xvfb did not start"; exit 1; }
-weston --backend=x11-backend.so --use-pixman --socket=wayland-vantrel --width=480 --height=360 \
+# (Without its close animation: while weston fades a closed window out, for
+# about a second, it gives the keyboard to no window, which no client can
+# change; GNOME and KDE give it back at once.)
+printf '[shell]\nclose-animation=none\n' >"$work/weston.ini"
+weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman --socket=wayland-vantrel --width=480 --height=360 \
     >"$work/weston.log" 2>&1 & weston=$!; pids+=($weston)
 wait_for '[ -S "$XDG_RUNTIME_DIR/wayland-vantrel" ]' || { echo "weston did not start"; exit 1; }
 export WAYLAND_DISPLAY=wayland-vantrel QT_QPA_PLATFORM=wayland
@@ -86,6 +90,13 @@ wait_for 'grep -q "set_title(\"About Vantrel\")" "$work/stderr"' || fail "Shift+
 toplevels=$(said 'xdg_toplevel@[0-9]*\.destroy()')
 xdotool key Return
 wait_for '[ "$(said "xdg_toplevel@[0-9]*\.destroy()")" -gt "$toplevels" ]' || fail "Return did not close About"
+# The icon has the keyboard again at once: Shift+F10 opens its menu.
+sleep 0.2
+before=$(popups)
+xdotool key shift+F10
+wait_for '[ "$(popups)" -gt "$before" ]' || fail "Shift+F10 just after About closed opened no menu"
+xdotool key Escape
+wait_for '[ "$(menus_open)" = 0 ]' || fail "Escape did not close the menu"
 
 # Move, then a drag: the compositor moves the window as far as the pointer
 # went. (Weston gives the keyboard to no window when About closes: the click

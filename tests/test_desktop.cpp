@@ -5,6 +5,8 @@
 // the front end's translation of what they do fails here.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -415,6 +418,100 @@ TEST_F(Desktop, EscapeAndTheTitleBarCloseCancelSplitMapButNotAbout) {
                 },
                 [] { EXPECT_EQ(topLevel("AboutBox"), nullptr); }});
     EXPECT_EQ(exitCode, 0);
+}
+
+// What a screen reader says of each field: the labels that stand by it. The
+// 32 fields of the Split Map all differently; each list by the label above
+// it (Qt names an editable list by its text on Linux, and its label for
+// assistive technology is the label it is given).
+TEST_F(Desktop, EveryFieldIsNamedByTheLabelsThatStandByIt) {
+    ini = freshSettings("");
+    QStringList names;
+    runDesktop({[] { choose({"M&IDI", "&Split Map..."}); },
+                [&] {
+                    for (int channel = 1; channel <= 16; ++channel)
+                        for (int id : {239 + channel, 199 + channel})
+                            names << item<QLineEdit>("SplitSet", id)->accessibleName();
+                    QTest::keyClick(item<QLineEdit>("SplitSet", 240), Qt::Key_Escape);
+                },
+                [] { choose({"M&IDI", "&Configure..."}); },
+                [] {
+                    QWidget *dialog = topLevel("MidiConfig");
+                    std::map<QString, QWidget *> labelled;
+                    for (QLabel *label : dialog->findChildren<QLabel *>())
+                        if (label->buddy())
+                            labelled[label->text()] = label->buddy();
+                    EXPECT_EQ(labelled["Input Device:"], item<QComboBox>("MidiConfig", 109));
+                    EXPECT_EQ(labelled["Output Device:"], item<QComboBox>("MidiConfig", 105));
+                    EXPECT_EQ(item<QComboBox>("MidiConfig", 109)->accessibleName(), "Input Device:");
+                    QTest::keyClick(item<QComboBox>("MidiConfig", 109), Qt::Key_Escape);
+                },
+                [] { choose({"A&bout..."}); },
+                [] {
+                    EXPECT_EQ(item<QLabel>("AboutBox", -1)->accessibleName(), "Vantrel");
+                    QTest::keyClick(item<QPushButton>("AboutBox", 1), Qt::Key_Return);
+                }});
+    ASSERT_EQ(names.size(), 32);
+    EXPECT_EQ(names[0], "1. Split Point");
+    EXPECT_EQ(names[1], "1. Channel Below");
+    EXPECT_EQ(names[16], "9. Split Point");
+    EXPECT_EQ(names[31], "16. Channel Below");
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 32);
+}
+
+// Text put into a field, and an entry chosen, by assistive technology (as
+// voice control and screen readers do it: the text set, the entry selected
+// in the list that is not shown) is what OK stores.
+TEST_F(Desktop, WhatAssistiveTechnologyPutsInIsStored) {
+    ini = freshSettings("");
+    runDesktop({[] { choose({"M&IDI", "&Split Map..."}); },
+                [] {
+                    item<QLineEdit>("SplitSet", 240)->setText("64");
+                    item<QLineEdit>("SplitSet", 200)->setText("3");
+                    item<QPushButton>("SplitSet", 1)->click();
+                },
+                [] {
+                    EXPECT_EQ(GetSplitPoint(0), 64);
+                    EXPECT_EQ(GetBelow(0), 3);
+                    choose({"M&IDI", "&Configure..."});
+                },
+                [] {
+                    auto *output = item<QComboBox>("MidiConfig", 105);
+                    output->view()->selectionModel()->select(output->model()->index(2, 0),
+                                                             QItemSelectionModel::ClearAndSelect);
+                    item<QPushButton>("MidiConfig", 1)->click();
+                },
+                [] { EXPECT_EQ(currentOutputDev, 2); }});
+    std::string file = readFileText(ini);
+    EXPECT_NE(file.find("SplitPoint0=64"), std::string::npos);
+    EXPECT_NE(file.find("ChannelBelow0=3"), std::string::npos);
+    EXPECT_NE(file.find("OutputDevice=2"), std::string::npos);
+}
+
+// The icon window is a button named by its caption; its first action opens
+// the system menu; its description says the state.
+TEST_F(Desktop, TheIconIsAButtonWhosePressOpensItsMenu) {
+    ini = freshSettings("");
+    bool opened = false;
+    QString description;
+    runDesktop({[&] {
+        QWidget *icon = topLevel("icon");
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(icon);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_EQ(accessible->text(QAccessible::Name), "MIDI Vantrel");
+        description = accessible->text(QAccessible::Description);
+        QAccessibleActionInterface *actions = accessible->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_FALSE(actions->actionNames().isEmpty());
+        EXPECT_EQ(actions->actionNames().first(), QAccessibleActionInterface::pressAction());
+        actions->doAction(actions->actionNames().first());
+        opened = systemMenu()->isVisible();
+        EXPECT_EQ(systemMenu()->accessibleName(), "MIDI Vantrel");
+        systemMenu()->hide();
+    }});
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(description.contains("Input: none")) << description.toStdString();
 }
 
 TEST_F(Desktop, AFailedOpenShowsAModalMessageBox) {

@@ -5,6 +5,7 @@
 // becomes messages. The icon is a tray icon where the desktop has a tray,
 // else a small window with the icon and the caption beneath it; either way
 // its menu is the window's system menu.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QComboBox>
@@ -17,11 +18,16 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
+#include <xcb/xcb.h> // (its event types alone: Qt's X11 platform is the one that talks to X)
+
+#include <functional>
 #include <map>
 
 #include "frontend/desktop.h"
 #include "desktop_widgets.h"
+#include "focus_style.h"
 #include "user/front_end.h"
 #include "user/person.h"
 #include "user/window_model.h"
@@ -47,14 +53,41 @@ protected:
     }
 };
 
+// A window of ours destroyed from outside (an X client may destroy any
+// window): Qt goes on as if it were there, and a dialog's loop would wait
+// for good. X tells it to the window's owner; the owner ends the dialog.
+class DestroyedFromOutside final : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyedFromOutside(std::function<void(WId)> destroyed) : destroyed_(std::move(destroyed)) {}
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY)
+            destroyed_(WId(reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window));
+        return false;
+    }
+
+private:
+    std::function<void(WId)> destroyed_;
+};
+
 class DesktopFrontEnd final : public FrontEnd {
 public:
     DesktopFrontEnd(int &argc, char **argv) : app_(argc, argv) {
         QApplication::setApplicationName("Vantrel");
         QApplication::setDesktopFileName("org.vantrel.vantrel"); // its desktop entry
         QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setStyle(new FocusStyle); // (the application takes it)
+        QAccessible::installFactory(iconAccessibility);
         QFont::insertSubstitution("MS Sans Serif", QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
         waker_ = new Waker(&app_);
+        destroyed_ = std::make_unique<DestroyedFromOutside>([this](WId window) {
+            for (auto &[dialog, widget] : dialogs_)
+                if (widget->testAttribute(Qt::WA_WState_Created) && widget->winId() == window)
+                    widget->goneFromOutside();
+        });
+        app_.installNativeEventFilter(destroyed_.get());
         // A tray may come after the program (a login's race) or go away:
         // the icon follows it.
         trayWatch_ = new QTimer(&app_);
@@ -65,6 +98,7 @@ public:
     ~DesktopFrontEnd() override {
         dialogs_.clear();
         icons_.clear();
+        QAccessible::removeFactory(iconAccessibility);
     }
 
     void waitForInput() override { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
@@ -92,9 +126,18 @@ public:
     }
 
     void dialogOpened(HWND dialog) override {
-        dialogs_[dialog] = std::make_unique<DialogWidget>(dialog);
-        dialogs_[dialog]->show();
-        dialogs_[dialog]->activateWindow();
+        auto &shown = dialogs_[dialog] = std::make_unique<DialogWidget>(dialog);
+        // A dialog of the icon window's, for the window manager or the
+        // compositor: it gives the icon the keyboard back when the dialog
+        // closes, so that its keys open the menu again at once.
+        Window *model = findWindow(dialog);
+        auto icon = model ? icons_.find(model->parent) : icons_.end();
+        if (icon != icons_.end() && icon->second->widget() && icon->second->widget()->windowHandle()) {
+            shown->winId(); // (its window made, to be given a parent)
+            shown->windowHandle()->setTransientParent(icon->second->widget()->windowHandle());
+        }
+        shown->show();
+        shown->activateWindow();
     }
 
     // Out of the map first: while the widgets go, focus moves and reports.
@@ -158,6 +201,7 @@ private:
 
     QApplication app_;
     Waker *waker_;
+    std::unique_ptr<DestroyedFromOutside> destroyed_;
     QTimer *trayWatch_;
     std::map<HWND, std::unique_ptr<IconWidget>> icons_;
     std::map<HWND, QPoint> places_; // where each icon window last was

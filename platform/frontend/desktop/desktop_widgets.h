@@ -4,6 +4,7 @@
 // menu, and dialogs drawn from their templates.
 #pragma once
 
+#include <QAccessible>
 #include <QDialog>
 #include <QIcon>
 #include <QMenu>
@@ -17,6 +18,8 @@
 #include "windows.h"
 
 namespace platform {
+
+struct Window;
 
 QPixmap iconPixmap(HICON icon);
 // The icon at every size a desktop asks for.
@@ -34,7 +37,13 @@ public:
     virtual std::optional<QPoint> place() const { return std::nullopt; }
     // The system menu's Move.
     virtual void startMove() {}
+    // Its window, where it is one (a tray icon is none).
+    virtual QWidget *widget() { return nullptr; }
 };
+
+// What assistive technology is told of an icon window (a factory for
+// QAccessible, installed while the desktop runs).
+QAccessibleInterface *iconAccessibility(const QString &className, QObject *object);
 
 // An icon window goes to `place` when one is given (where it was before a
 // tray took it).
@@ -48,6 +57,9 @@ public:
     // and whether it has the focus. What the person did is in the widget
     // already and stays as it is.
     void refresh(HWND control);
+    // Its window was destroyed from outside: the dialog ends as its Cancel
+    // ends it, or (the About box has none) its OK.
+    void goneFromOutside();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,12 +67,14 @@ protected:
     void reject() override {}
 
 private:
+    void nameFields(const Window &dialog);
     HWND dialog_;
     std::map<HWND, QWidget *> widgets_;
     std::map<QObject *, HWND> handles_;
     // The program's changes each widget shows; later ones are applied.
     std::map<HWND, unsigned> shownChanges_;
     bool activated_ = false;
+    bool refreshing_ = false; // the program's changes are being shown
 };
 
 } // namespace platform

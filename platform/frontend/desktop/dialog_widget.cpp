@@ -4,11 +4,15 @@
 // person does with them turned into the windowing layer's messages.
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +25,41 @@ namespace platform {
 namespace {
 
 QString qtext(const std::string &text) { return QString::fromStdString(text); }
+
+// A label's text as a screen reader should say it: without its mnemonic
+// marks.
+QString spoken(const std::string &text) {
+    QString said = QString::fromStdString(text);
+    said.remove(QRegularExpression("&(?!&)"));
+    return said.trimmed();
+}
+
+bool isLabel(const Window &control) {
+    return control.kind == WindowKind::Static && !control.text.empty() && (control.style & 0xF) <= SS_RIGHT;
+}
+
+// The labels that stand by a field, as a person reading the dialog takes
+// them: on its own row to its left (the nearest), and above it over it (the
+// nearest heading). In the template's own units.
+struct Labels {
+    const Window *left = nullptr, *above = nullptr;
+};
+
+Labels labelsOf(const Window &field, const std::vector<const Window *> &labels) {
+    Labels found;
+    for (const Window *label : labels) {
+        bool sameRow = label->y < field.y + field.cy && label->y + label->cy > field.y;
+        bool overColumn = label->x < field.x + field.cx && label->x + label->cx > field.x;
+        if (sameRow && label->x + label->cx <= field.x + 1) {
+            if (!found.left || label->x + label->cx > found.left->x + found.left->cx)
+                found.left = label;
+        } else if (overColumn && label->y + label->cy <= field.y + 1) {
+            if (!found.above || label->y + label->cy > found.above->y + found.above->cy)
+                found.above = label;
+        }
+    }
+    return found;
+}
 
 Qt::Alignment alignmentOf(DWORD style) {
     switch (style & 0xF) {
@@ -42,6 +81,10 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
     DialogUnits units(dialogFont);
     setFixedSize(units.x(resource->cx), units.y(resource->cy));
     setWindowModality(Qt::ApplicationModal);
+    // Where the focus is shows from the start, buttons included (the style
+    // otherwise waits for a first Tab): a person who does not use the mouse
+    // sees which control the keys reach.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 
     QWidget *previousTabStop = nullptr;
     for (HWND handle : model->controls) {
@@ -59,7 +102,13 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
         }
         case WindowKind::Edit: {
             auto *edit = new QLineEdit(this);
-            connect(edit, &QLineEdit::textEdited, [handle](const QString &text) { person::typeInto(handle, text.toStdString()); });
+            // Text put in by any means (typing, pasting, an input method,
+            // assistive technology) is the person's; only what the program
+            // itself shows is not.
+            connect(edit, &QLineEdit::textChanged, [this, handle](const QString &text) {
+                if (!refreshing_)
+                    person::typeInto(handle, text.toStdString());
+            });
             widget = edit;
             break;
         }
@@ -70,9 +119,29 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
             // What is typed stays what was typed: it counts as no choice, so
             // the field must not show a completed entry as if chosen.
             combo->setCompleter(nullptr);
+            // An entry chosen by any means (the list, the keys, assistive
+            // technology) is the person's choice, as is text put in the field.
+            connect(combo, &QComboBox::currentIndexChanged, [this, handle](int index) {
+                if (!refreshing_ && index >= 0)
+                    person::pickItem(handle, index);
+            });
             connect(combo, &QComboBox::activated, [handle](int index) { person::pickItem(handle, index); });
-            connect(combo->lineEdit(), &QLineEdit::textEdited,
-                    [handle](const QString &text) { person::typeInto(handle, text.toStdString()); });
+            // Assistive technology chooses an entry by selecting it in the
+            // list while the list is not shown (as a person browsing the
+            // shown list does not choose yet): that entry becomes the choice.
+            connect(combo->view()->selectionModel(), &QItemSelectionModel::selectionChanged,
+                    [combo](const QItemSelection &selected) {
+                        if (selected.isEmpty() || combo->view()->isVisible())
+                            return;
+                        int row = selected.indexes().first().row();
+                        if (row != combo->currentIndex())
+                            combo->setCurrentIndex(row);
+                    });
+            connect(combo->lineEdit(), &QLineEdit::textChanged, [this, combo, handle](const QString &text) {
+                // (Choosing an entry puts its text in the field first.)
+                if (!refreshing_ && text != combo->itemText(combo->currentIndex()))
+                    person::typeInto(handle, text.toStdString());
+            });
             combo->lineEdit()->installEventFilter(this);
             handles_[combo->lineEdit()] = handle;
             // The template's height includes the drop-down list.
@@ -89,9 +158,12 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
                 frame->setPalette(palette);
                 widget = frame;
             } else if ((control->style & 0xF) == SS_ICON) {
+                // 32 points at the screen's own density, as the icon window
+                // draws it: sharp on a screen of twice the density.
                 auto *label = new QLabel(this);
-                label->setPixmap(iconPixmap(control->icon));
-                area.setSize(label->pixmap().size());
+                label->setPixmap(iconOf(control->icon).pixmap(QSize(32, 32), devicePixelRatioF()));
+                label->setAccessibleName(qtext(control->text)); // the icon's name
+                area.setSize(QSize(32, 32));
                 widget = label;
             } else {
                 auto *label = new QLabel(qtext(control->text), this);
@@ -115,6 +187,37 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
         handles_[widget] = handle;
         refresh(handle);
     }
+    nameFields(*model);
+}
+
+// Each field is named by the labels that stand by it ("1. Split Point",
+// "Input Device:"), so a screen reader says which field it is; a label that
+// names one field alone is also its label for assistive technology.
+void DialogWidget::nameFields(const Window &dialog) {
+    std::vector<const Window *> labels, fields;
+    for (HWND handle : dialog.controls) {
+        const Window *control = findWindow(handle);
+        if (isLabel(*control))
+            labels.push_back(control);
+        else if (control->kind == WindowKind::Edit || control->kind == WindowKind::ComboBox)
+            fields.push_back(control);
+    }
+    std::map<const Window *, std::vector<const Window *>> named; // label: the fields it names
+    for (const Window *field : fields) {
+        Labels by = labelsOf(*field, labels);
+        QStringList parts;
+        for (const Window *label : {by.left, by.above})
+            if (label) {
+                parts << spoken(label->text);
+                named[label].push_back(field);
+            }
+        if (!parts.isEmpty())
+            widgets_[field->handle]->setAccessibleName(parts.join(' '));
+    }
+    for (auto &[label, its] : named)
+        if (its.size() == 1)
+            if (auto *shown = qobject_cast<QLabel *>(widgets_[label->handle]))
+                shown->setBuddy(widgets_[its.front()->handle]);
 }
 
 // The controls outlive this part of the dialog a moment: they must not call it.
@@ -128,6 +231,8 @@ void DialogWidget::refresh(HWND handle) {
     auto it = widgets_.find(handle);
     if (!control || it == widgets_.end())
         return;
+    // What the program shows is no change of the person's.
+    QScopedValueRollback<bool> showing(refreshing_, true);
     auto shown = shownChanges_.find(handle);
     if (shown == shownChanges_.end() || shown->second != control->programChanges) {
         shownChanges_[handle] = control->programChanges;
@@ -187,6 +292,21 @@ bool DialogWidget::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return false;
+}
+
+void DialogWidget::goneFromOutside() {
+    Window *dialog = findWindow(dialog_);
+    if (!dialog)
+        return;
+    HWND cancel = nullptr, ok = nullptr;
+    for (HWND handle : dialog->controls) {
+        Window *control = findWindow(handle);
+        if (control && control->kind == WindowKind::Button && control->id == IDCANCEL)
+            cancel = handle;
+        else if (control && control->kind == WindowKind::Button && control->id == IDOK)
+            ok = handle;
+    }
+    person::click(cancel ? cancel : ok);
 }
 
 void DialogWidget::closeEvent(QCloseEvent *event) {

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 The Vantrel developers
 // The program's icon on the desktop: a window of its own, or a tray icon,
 // each with the system menu.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIconEngine>
@@ -11,6 +13,7 @@
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <map>
@@ -18,6 +21,7 @@
 
 #include "desktop_widgets.h"
 #include "generated/vantrel_svg.h" // made from res/vantrel.svg at build time
+#include "state_text.h"
 #include "user/person.h"
 #include "user/window_model.h"
 
@@ -59,8 +63,20 @@ public:
             setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint);
         setFocusPolicy(Qt::StrongFocus);
+        // Shown as an icon that takes no focus from the window that has it:
+        // keys typed there are not meant for it.
+        setAttribute(Qt::WA_ShowWithoutActivating);
         setFixedSize(std::max(96, fontMetrics().horizontalAdvance(caption_) + 16), 32 + 16 + fontMetrics().height());
         menu_->setObjectName("systemMenu");
+        menu_->setAccessibleName(caption_);
+        // The state at a glance: its tooltip, and what assistive technology
+        // says of it.
+        new StateWatch(this, caption_, [this](const QString &text) {
+            setToolTip(text);
+            setAccessibleDescription(text);
+            if (QToolTip::isVisible() && underMouse())
+                QToolTip::showText(QCursor::pos(), text, this);
+        });
         QObject::connect(menu_, &QMenu::aboutToShow, [this] { rebuild(); });
         rebuild();
         if (place)
@@ -70,6 +86,7 @@ public:
 
     bool inTray() const override { return false; }
     std::optional<QPoint> place() const override { return pos(); }
+    QWidget *widget() override { return this; }
 
     // The program's Move: the icon follows the pointer until a click, or
     // the arrow keys until Return; Escape puts it back. On Wayland the next
@@ -92,10 +109,13 @@ public:
         });
     }
 
+    // Its system menu, below its middle: as a key opens it, and assistive
+    // technology's press.
+    void openMenu() { menu_->popup(mapToGlobal(QPoint(width() / 2, height() / 2))); }
+    const QString &caption() const { return caption_; }
+
 private:
     void rebuild() { fillMenu(menu_, GetSystemMenu(window_, FALSE), window_); }
-
-    void openMenu() { menu_->popup(mapToGlobal(QPoint(width() / 2, height() / 2))); }
 
     void endMove(bool keep) {
         moving_ = false;
@@ -184,6 +204,36 @@ private:
     bool everySize_ = false; // the window icon carries every size
 };
 
+// What assistive technology sees of the icon window: a button named by its
+// caption, whose press (its default action) opens the system menu, and whose
+// description says the state.
+class IconWindowAccessible final : public QAccessibleWidget {
+public:
+    explicit IconWindowAccessible(IconWindow *icon) : QAccessibleWidget(icon, QAccessible::Button), icon_(icon) {}
+    QString text(QAccessible::Text which) const override {
+        return which == QAccessible::Name ? icon_->caption() : QAccessibleWidget::text(which);
+    }
+    QStringList actionNames() const override { return {pressAction(), showMenuAction(), setFocusAction()}; }
+    void doAction(const QString &action) override {
+        if (action == pressAction() || action == showMenuAction())
+            icon_->openMenu();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    IconWindow *icon_;
+};
+
+} // namespace
+
+QAccessibleInterface *iconAccessibility(const QString &, QObject *object) {
+    auto *icon = dynamic_cast<IconWindow *>(object);
+    return icon ? new IconWindowAccessible(icon) : nullptr;
+}
+
+namespace {
+
 class TrayIcon final : public IconWidget {
 public:
     explicit TrayIcon(HWND window) : window_(window) {
@@ -192,7 +242,9 @@ public:
         QObject::connect(&menu_, &QMenu::aboutToShow, [this] { fillMenu(&menu_, GetSystemMenu(window_, FALSE), window_); });
         fillMenu(&menu_, GetSystemMenu(window_, FALSE), window_);
         tray_.setIcon(iconOf(w->icon)); // the tray takes the size its panel wants
-        tray_.setToolTip(qtext(w->text));
+        menu_.setAccessibleName(qtext(w->text));
+        // The state at a glance, as its tooltip.
+        new StateWatch(&menu_, qtext(w->text), [this](const QString &text) { tray_.setToolTip(text); });
         tray_.setContextMenu(&menu_);
         QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::DoubleClick)
