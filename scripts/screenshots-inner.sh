@@ -66,4 +66,37 @@ about=$(window "About Vantrel"); sleep 0.5
 import -window "$about" docs/about.png
 xdotool windowfocus "$about" 2>/dev/null || true
 xdotool key Return
-echo "Screenshots in docs/: menu.png midi-configure.png split-map.png split-map-typed.png about.png"
+
+# Keyboard focus on each button of each dialog, in the default palette and
+# in a dark one (qt6ct's "darker" scheme, as a desktop's theme would give
+# it): one picture each, the dialogs side by side.
+focus_shots() { # palette name
+    local shots=()
+    focus_shot() { # keys that open it, caption, tabs to the button, file
+        xdotool mousemove --window "$icon" 40 20 click 1; sleep 0.5; xdotool key $1
+        local dialog; dialog=$(window "$2"); sleep 0.5
+        xdotool windowfocus "$dialog" 2>/dev/null || true
+        [ "$3" -gt 0 ] && for _ in $(seq "$3"); do xdotool key Tab; done
+        sleep 0.3
+        import -window "$dialog" "$work/$4.png"; shots+=("$work/$4.png")
+        if [ "$2" = "About Vantrel" ]; then xdotool key Return; else xdotool key Escape; fi
+        sleep 0.5
+    }
+    focus_shot b "About Vantrel" 0 about-ok
+    focus_shot "i c" "Vantrel MIDI Configure" 2 configure-ok
+    focus_shot "i c" "Vantrel MIDI Configure" 3 configure-cancel
+    focus_shot "i s" "Channel Split Setup" 32 split-ok
+    focus_shot "i s" "Channel Split Setup" 33 split-cancel
+    montage "${shots[@]}" -tile x1 -geometry +6+6 -background "#808080" "docs/focus-$1.png"
+}
+focus_shots light
+kill $vantrel; wait $vantrel 2>/dev/null
+# The same in a dark palette.
+mkdir -p "$XDG_CONFIG_HOME/qt6ct"
+printf '[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\nstyle=Fusion\n' \
+    >"$XDG_CONFIG_HOME/qt6ct/qt6ct.conf"
+QT_QPA_PLATFORMTHEME=qt6ct build/vantrel 2>/dev/null & vantrel=$!
+icon=$(window "MIDI Vantrel")
+sleep 1
+focus_shots dark
+echo "Screenshots in docs/: menu.png midi-configure.png split-map.png split-map-typed.png about.png focus-light.png focus-dark.png"

@@ -8,5 +8,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh run
 . scripts/packages.sh
-install_missing xvfb xauth xdotool imagemagick
+install_missing xvfb xauth xdotool imagemagick qt6ct
 exec tests/support/private_shm.sh xvfb-run -a -s "-screen 0 800x600x24" bash scripts/screenshots-inner.sh
