@@ -30,9 +30,28 @@ constexpr const char *kHeading =
 // The largest number vantrel.ini can store for a device.
 constexpr unsigned kLargestNumber = 0xFFFE;
 
-std::vector<unsigned> parseNumbers(const std::string &text, unsigned first) {
+// A key's number as atol reads it: a sign and digits (as many as fit).
+long numberIn(std::string_view key) {
+    size_t i = 0;
+    bool negative = i < key.size() && (key[i] == '-' || key[i] == '+') && key[i++] == '-';
+    long number = 0;
+    for (; i < key.size() && key[i] >= '0' && key[i] <= '9' && number < 100000000; ++i)
+        number = number * 10 + (key[i] - '0');
+    return negative ? -number : number;
+}
+
+// The value of `key` among a section's entries.
+std::optional<std::string_view> valueIn(const std::vector<std::pair<std::string_view, std::string_view>> &entries,
+                                        std::string_view key) {
+    for (auto &[name, value] : entries)
+        if (platform::profile::sameName(name, key))
+            return value;
+    return std::nullopt;
+}
+
+std::vector<unsigned> parseNumbers(std::string_view text, unsigned first) {
     std::vector<unsigned> numbers;
-    std::istringstream words(text);
+    std::istringstream words{std::string(text)};
     for (long n; words >> n;)
         if (n >= long(first) && n <= long(kLargestNumber))
             numbers.push_back(unsigned(n) - first);
@@ -81,12 +100,14 @@ std::string escapePortName(const std::string &port) {
     return text;
 }
 
-std::string unescapePortName(const std::string &text) {
+std::string unescapePortName(std::string_view text) {
+    if (text.find('\\') == std::string_view::npos)
+        return std::string(text);
     auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     std::string port;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && hex(text[i + 2]) && hex(text[i + 3])) {
-            port += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            port += char(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
             i += 3;
         } else {
             port += text[i];
@@ -97,50 +118,71 @@ std::string unescapePortName(const std::string &text) {
 
 DeviceTable::DeviceTable(std::string path) : path_(std::move(path)) {}
 
-void DeviceTable::parse(const std::string &text, Table &table) const {
+void DeviceTable::parse(const std::string &text, Table &table, Held *held) const {
+    const std::vector<std::pair<std::string_view, std::string_view>> recent[] = {
+        platform::profile::readSection(text, "Kept"), platform::profile::readSection(text, "Listed")};
     for (Direction direction : {Direction::Input, Direction::Output}) {
         List &l = list(table, direction);
         unsigned first = firstNumber(direction);
-        for (auto &[key, value] : platform::profile::readSection(text, sectionOf(direction))) {
-            long number = std::atol(key.c_str());
-            std::string port = unescapePortName(value);
-            if (number >= long(first) && number <= long(kLargestNumber) && !port.empty() && !l.ids.count(port)) {
-                l.ports[unsigned(number) - first] = port;
-                l.ids[port] = unsigned(number) - first;
+        auto entries = platform::profile::readSection(text, sectionOf(direction));
+        l.ids.reserve(entries.size());
+        for (auto &[key, value] : entries) {
+            long number = numberIn(key);
+            if (number < long(first) || number > long(kLargestNumber) || value.empty())
+                continue;
+            unsigned id = unsigned(number) - first; // a number or a port given twice: the first stands
+            auto [port, added] = l.ids.emplace(unescapePortName(value), id);
+            if (!added)
+                continue;
+            if (l.ports.count(id)) {
+                l.ids.erase(port);
+                continue;
             }
+            l.ports.emplace_hint(l.ports.end(), id, port->first);
+            if (held)
+                held->ports[size_t(direction)].emplace_back(id, value);
         }
-        if (auto kept = platform::profile::readValue(text, "Kept", sectionOf(direction)))
+        if (auto kept = valueIn(recent[0], sectionOf(direction)))
             l.kept = parseNumbers(*kept, first);
-        if (auto listed = platform::profile::readValue(text, "Listed", sectionOf(direction)))
+        if (auto listed = valueIn(recent[1], sectionOf(direction)))
             l.listed = parseNumbers(*listed, first);
         tidyRecent(l.kept, l.ports, kKeptLimit);
         tidyRecent(l.listed, l.ports, kListedLimit);
+        if (held) {
+            auto &ports = held->ports[size_t(direction)];
+            if (!std::is_sorted(ports.begin(), ports.end()))
+                std::sort(ports.begin(), ports.end());
+            held->kept[size_t(direction)] = l.kept;
+            held->listed[size_t(direction)] = l.listed;
+        }
     }
 }
 
-namespace {
-
 // The text of the file with the table `now` in it, where it held `before`.
-template <class Table, class ListOf>
-std::string render(const std::string &old, const Table &before, const Table &now, ListOf list) {
+std::string DeviceTable::render(const std::string &old, const Held &before, const Table &now) {
     std::string text = old.empty() ? kHeading : old;
     bool changed = false;
     for (Direction direction : {Direction::Input, Direction::Output}) {
-        const auto &was = list(before, direction), &is = list(now, direction);
+        const List &is = direction == Direction::Input ? now.inputs : now.outputs;
+        const auto &was = before.ports[size_t(direction)];
         unsigned first = firstNumber(direction);
-        std::map<std::string, std::optional<std::string>> changes;
-        for (auto &[id, port] : was.ports)
+        std::vector<std::pair<std::string, std::optional<std::string>>> changes;
+        for (auto &[id, written] : was)
             if (!is.ports.count(id))
-                changes[std::to_string(id + first)] = std::nullopt;
+                changes.emplace_back(std::to_string(id + first), std::nullopt);
         for (auto &[id, port] : is.ports) {
-            auto old = was.ports.find(id);
-            if (old == was.ports.end() || old->second != port)
-                changes[std::to_string(id + first)] = escapePortName(port);
+            auto held = std::lower_bound(was.begin(), was.end(), std::pair<unsigned, std::string_view>(id, {}));
+            bool same = held != was.end() && held->first == id &&
+                        (held->second.find('\\') == std::string_view::npos ? held->second == port
+                                                                            : unescapePortName(held->second) == port);
+            if (!same)
+                changes.emplace_back(std::to_string(id + first), escapePortName(port));
         }
         changed = changed || !changes.empty();
         text = platform::profile::writeValues(text, sectionOf(direction), changes);
         std::string key = sectionOf(direction);
-        for (auto [section, ids, wasIds] : {std::tuple{"Kept", &is.kept, &was.kept}, std::tuple{"Listed", &is.listed, &was.listed}})
+        for (auto [section, ids, wasIds] : {std::tuple{"Kept", &is.kept, &before.kept[size_t(direction)]},
+                                            std::tuple{"Listed", &is.listed, &before.listed[size_t(direction)]}})
             if (*ids != *wasIds) {
                 changed = true;
                 std::string value = formatNumbers(*ids, first);
@@ -150,13 +192,8 @@ std::string render(const std::string &old, const Table &before, const Table &now
     return changed ? text : old;
 }
 
-} // namespace
-
 template <class Change> void DeviceTable::change(Change &&change) {
     auto apply = [&](Table &table) {
-        // The ports present are what this process saw, not what the file says.
-        table.inputs.present = table_.inputs.present;
-        table.outputs.present = table_.outputs.present;
         // What this process numbered stays numbered, even if the file lost it.
         for (Direction direction : {Direction::Input, Direction::Output}) {
             List &l = list(table, direction);
@@ -174,12 +211,12 @@ template <class Change> void DeviceTable::change(Change &&change) {
             // Ports neither there nor chosen nor shown: the oldest numbers go.
             std::set<unsigned> chosen(l.kept.begin(), l.kept.end());
             chosen.insert(l.listed.begin(), l.listed.end());
-            std::vector<unsigned> idle;
-            for (auto &[id, port] : l.ports)
-                if (!l.present.count(port) && !chosen.count(id))
-                    idle.push_back(id);
+            std::vector<std::map<unsigned, std::string>::iterator> idle;
+            for (auto it = l.ports.begin(); it != l.ports.end(); ++it)
+                if (!chosen.count(it->first) && !thereNow(direction).count(it->second))
+                    idle.push_back(it);
             for (size_t i = 0; i + kAbsentLimit < idle.size(); ++i) {
-                l.ids.erase(l.ports[idle[i]]);
+                l.ids.erase(idle[i]->second);
                 l.ports.erase(idle[i]);
             }
         }
@@ -191,13 +228,12 @@ template <class Change> void DeviceTable::change(Change &&change) {
     Table result;
     bool written = platform::profile::updateFile(path_, [&](const std::string &old) {
         Table table;
-        parse(old, table);
-        Table before = table;
+        Held before;
+        parse(old, table, &before);
         apply(table);
-        result = table;
-        return render(old, before, table, [](const Table &t, Direction d) -> const List & {
-            return d == Direction::Input ? t.inputs : t.outputs;
-        });
+        std::string text = render(old, before, table);
+        result = std::move(table);
+        return text;
     });
     if (written) {
         table_ = std::move(result);
@@ -244,8 +280,8 @@ void DeviceTable::number(List &l, Direction direction, const std::string &port, 
 }
 
 void DeviceTable::update(const PortLists &present, bool tidy) {
-    table_.inputs.present = {present.inputs.begin(), present.inputs.end()};
-    table_.outputs.present = {present.outputs.begin(), present.outputs.end()};
+    presentInputs_ = {present.inputs.begin(), present.inputs.end()};
+    presentOutputs_ = {present.outputs.begin(), present.outputs.end()};
     change([&](Table &table) {
         for (Direction direction : {Direction::Input, Direction::Output}) {
             List &l = list(table, direction);
@@ -253,7 +289,7 @@ void DeviceTable::update(const PortLists &present, bool tidy) {
                 std::set<unsigned> chosen(l.kept.begin(), l.kept.end());
                 chosen.insert(l.listed.begin(), l.listed.end());
                 for (auto it = l.ports.begin(); it != l.ports.end();)
-                    if (!l.present.count(it->second) && !chosen.count(it->first)) {
+                    if (!thereNow(direction).count(it->second) && !chosen.count(it->first)) {
                         l.ids.erase(it->second);
                         it = l.ports.erase(it);
                     } else {
@@ -271,7 +307,7 @@ void DeviceTable::appeared(Direction direction, const std::vector<std::string> &
     List &mine = direction == Direction::Input ? table_.inputs : table_.outputs;
     bool unknown = false;
     for (const std::string &port : ports) {
-        mine.present.insert(port);
+        thereNow(direction).insert(port);
         unknown = unknown || !mine.ids.count(port);
     }
     if (!unknown)
@@ -284,13 +320,12 @@ void DeviceTable::appeared(Direction direction, const std::vector<std::string> &
 }
 
 void DeviceTable::vanished(Direction direction, const std::string &port) {
-    (direction == Direction::Input ? table_.inputs : table_.outputs).present.erase(port);
+    thereNow(direction).erase(port);
 }
 
 void DeviceTable::renamed(Direction direction, const std::string &from, const std::string &to) {
-    List &mine = direction == Direction::Input ? table_.inputs : table_.outputs;
-    mine.present.erase(from);
-    mine.present.insert(to);
+    thereNow(direction).erase(from);
+    thereNow(direction).insert(to);
     change([&](Table &table) {
         List &l = list(table, direction);
         auto was = l.ids.find(from);
@@ -311,8 +346,8 @@ void DeviceTable::renamed(Direction direction, const std::string &from, const st
 }
 
 void DeviceTable::noneThere() {
-    table_.inputs.present.clear();
-    table_.outputs.present.clear();
+    presentInputs_.clear();
+    presentOutputs_.clear();
 }
 
 void DeviceTable::keep(Direction direction, unsigned id) {
@@ -329,7 +364,7 @@ void DeviceTable::listAll() {
             // Those there now last: they are the likeliest to be chosen.
             for (bool there : {false, true})
                 for (auto &[id, port] : l.ports)
-                    if (l.present.count(port) == there)
+                    if (thereNow(direction).count(port) == there)
                         l.listed.push_back(id);
         }
     });
@@ -349,7 +384,13 @@ std::string DeviceTable::port(Direction direction, unsigned id) const {
 bool DeviceTable::present(Direction direction, unsigned id) const {
     const List &l = list(direction);
     auto it = l.ports.find(id);
-    return it != l.ports.end() && l.present.count(it->second);
+    return it != l.ports.end() && thereNow(direction).count(it->second);
+}
+
+void DeviceTable::listInto(Direction direction, std::vector<std::pair<std::string, bool>> &devices) const {
+    devices.assign(count(direction), {});
+    for (auto &[id, port] : list(direction).ports)
+        devices[id] = {port, thereNow(direction).count(port) != 0};
 }
 
 std::optional<unsigned> DeviceTable::idOf(Direction direction, const std::string &port) const {

@@ -34,6 +34,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace midi {
@@ -74,6 +77,8 @@ public:
     std::string port(Direction direction, unsigned id) const;
     // Whether that port is there, as far as the table was told.
     bool present(Direction direction, unsigned id) const;
+    // Every device id's port ("" for none) and whether it is there.
+    void listInto(Direction direction, std::vector<std::pair<std::string, bool>> &devices) const;
     // The device a port is, if it has a number.
     std::optional<unsigned> idOf(Direction direction, const std::string &port) const;
     // False when the file could not be read: the numbers in it, which
@@ -86,21 +91,30 @@ public:
 
 private:
     struct List {
-        std::map<unsigned, std::string> ports; // device id -> port
-        std::map<std::string, unsigned> ids;   // port -> device id
-        std::vector<unsigned> kept, listed;    // most recent last
-        std::set<std::string> present;
+        std::map<unsigned, std::string> ports;          // device id -> port
+        std::unordered_map<std::string, unsigned> ids;  // port -> device id
+        std::vector<unsigned> kept, listed;             // most recent last
     };
     struct Table {
         List inputs, outputs;
     };
 
     static List &list(Table &table, Direction direction) { return direction == Direction::Input ? table.inputs : table.outputs; }
+    // The ports there, as this process saw them (the file does not say).
+    std::unordered_set<std::string> &thereNow(Direction direction) { return direction == Direction::Input ? presentInputs_ : presentOutputs_; }
+    const std::unordered_set<std::string> &thereNow(Direction direction) const { return direction == Direction::Input ? presentInputs_ : presentOutputs_; }
     const List &list(Direction direction) const { return direction == Direction::Input ? table_.inputs : table_.outputs; }
     // Applies `change` to the table as the file now holds it, and writes what
     // changed; where the file cannot be written, to the table as read.
     template <class Change> void change(Change &&change);
-    void parse(const std::string &text, Table &table) const;
+    // What the file held, as written, for telling what changed: the numbers
+    // of each list, by number, with their ports' text in the file.
+    struct Held {
+        std::vector<std::pair<unsigned, std::string_view>> ports[2];
+        std::vector<unsigned> kept[2], listed[2];
+    };
+    void parse(const std::string &text, Table &table, Held *held = nullptr) const;
+    static std::string render(const std::string &old, const Held &before, const Table &now);
     static unsigned newId(List &l, Direction direction, bool tidy, unsigned &hole);
     static void number(List &l, Direction direction, const std::string &port, bool tidy, unsigned &hole);
 
@@ -108,6 +122,7 @@ private:
     bool readable_ = true;
     bool unreadableSaid_ = false, unwritableSaid_ = false;
     Table table_;
+    std::unordered_set<std::string> presentInputs_, presentOutputs_;
 };
 
 // A device's name as the lists show it: the port's name, shortened in the
@@ -119,6 +134,6 @@ std::string deviceName(const std::string &port, bool present);
 // writer did not make (a hand-edited name) reads as it stands, but for
 // \xHH.
 std::string escapePortName(const std::string &port);
-std::string unescapePortName(const std::string &text);
+std::string unescapePortName(std::string_view text);
 
 } // namespace midi

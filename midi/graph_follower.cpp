@@ -531,9 +531,7 @@ MMRESULT listDevices(DeviceListing &listing) {
     table.update(present, false);
     table.listAll(); // a person reads them, and may store any of them
     for (Direction direction : {Direction::Input, Direction::Output}) {
-        auto &out = direction == Direction::Input ? listing.inputs : listing.outputs;
-        for (unsigned id = 0; id < table.count(direction); ++id)
-            out.emplace_back(table.port(direction, id), table.present(direction, id));
+        table.listInto(direction, direction == Direction::Input ? listing.inputs : listing.outputs);
     }
     listing.patchbay = answered->ourPort(Direction::Output) + " (patchbay)";
     listing.server = answered->name();

@@ -70,12 +70,6 @@ void say(FILE *stream, const std::string &text) {
     fflush(stream);
 }
 
-std::string listedName(const std::pair<std::string, bool> &device) {
-    if (device.first.empty())
-        return "(unused)";
-    return device.second ? device.first : device.first + " (absent)";
-}
-
 // The version, as the About box states it ("... Version 0.1 Beta"): the
 // project's, from the build.
 std::string version() { return VANTREL_VERSION; }
@@ -145,11 +139,19 @@ int listDevices() {
     // Which server's they are, as a comment in vantrel.ini's own form.
     std::string lines = "; the devices of the " + listing.server + "\n"
                         "InputDevice=0\t<none>\n";
+    auto add = [&lines](const char *key, size_t number, const std::pair<std::string, bool> &device) {
+        lines.append(key).append(std::to_string(number)).append("\t");
+        if (device.first.empty())
+            lines.append("(unused)");
+        else
+            lines.append(device.first).append(device.second ? "" : " (absent)");
+        lines.append("\n");
+    };
     for (size_t i = 0; i < listing.inputs.size(); ++i)
-        lines += "InputDevice=" + std::to_string(i + 1) + "\t" + listedName(listing.inputs[i]) + "\n";
+        add("InputDevice=", i + 1, listing.inputs[i]);
     lines += "OutputDevice=0\t<none>\nOutputDevice=1\t" + listing.patchbay + "\n";
     for (size_t i = 0; i < listing.outputs.size(); ++i)
-        lines += "OutputDevice=" + std::to_string(i + 2) + "\t" + listedName(listing.outputs[i]) + "\n";
+        add("OutputDevice=", i + 2, listing.outputs[i]);
     say(stdout, lines);
     return 0;
 }

@@ -9,6 +9,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" JACK_DEFAULT_S
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 . scripts/jack_session.sh
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & server=$!
+vantrel="" seq="" dump=""
+trap 'kill $vantrel $seq $dump 2>/dev/null; wait $vantrel $seq $dump 2>/dev/null; kill $server; wait $server; rm -rf "$work"' EXIT
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 jack_midiseq keyboard 48000 0 60 12000 >/dev/null 2>&1 & seq=$!
 jack_midi_dump synthesizer >/dev/null 2>&1 & dump=$!
@@ -16,7 +18,6 @@ sleep 1
 printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=60\nChannelBelow0=2\n' \
     "$(device_number build/vantrel OutputDevice synthesizer:input)" >"$XDG_CONFIG_HOME/vantrel.ini"
 build/vantrel 2>/dev/null & vantrel=$!
-trap 'kill $vantrel $seq $dump 2>/dev/null; wait $vantrel $seq $dump 2>/dev/null; kill $server; wait $server; rm -rf "$work"' EXIT
 
 window() { for _ in $(seq 50); do id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && echo "$id" && return; sleep 0.1; done; return 1; }
 icon=$(window "MIDI Vantrel")

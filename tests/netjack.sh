@@ -30,11 +30,17 @@ for ns in $master $slave; do ip -n $ns link set lo up; done
 ip -n $master link set vm$$ up && ip -n $slave link set vs$$ up
 on_master() { JACK_DEFAULT_SERVER=master ip netns exec $master "$@"; }
 on_slave() { JACK_DEFAULT_SERVER=slave ip netns exec $slave "$@"; }
+# A process in the background whose id is its own (a function put in the
+# background is a shell of its own, and killing that would leave it behind).
+behind() { # master|slave command...
+    local ns=$master; [ "$1" = slave ] && ns=$slave
+    ( trap - EXIT; exec env JACK_DEFAULT_SERVER=$1 ip netns exec $ns "${@:2}" ) & pids+=($!)
+}
 
-on_master jackd -n master -d dummy -r 48000 -p 256 >"$work/master.log" 2>&1 & pids+=($!)
+behind master jackd -n master -d dummy -r 48000 -p 256 >"$work/master.log" 2>&1
 wait_for 'on_master jack_lsp >/dev/null 2>&1' || { echo "the master did not start"; exit 1; }
 on_master jack_load netmanager -i "-a 10.77.0.1 -p 19010" >/dev/null 2>&1 || { echo "the net manager did not load"; exit 1; }
-on_slave jackd -n slave -d net -a 10.77.0.1 -p 19010 -n stage -i 1 -o 1 -C 0 -P 0 >"$work/slave.log" 2>&1 & pids+=($!)
+behind slave jackd -n slave -d net -a 10.77.0.1 -p 19010 -n stage -i 1 -o 1 -C 0 -P 0 >"$work/slave.log" 2>&1
 wait_for 'on_master jack_lsp 2>/dev/null | grep -q "^stage:midi_from_slave_1$"' || { echo "the slave did not join the master"; tail "$work/slave.log"; exit 1; }
 # Vantrel on the slave, between its ports from and to the master.
 printf '[Inputs]\n1=system:midi_capture_1\n[Outputs]\n2=system:midi_playback_1\n[Kept]\nInputs=1\nOutputs=2\n' >"$XDG_CONFIG_HOME/vantrel-devices.ini"
@@ -44,8 +50,8 @@ case="notes from a keyboard on the master reach a synthesizer there through Vant
 split 50
 ( trap - EXIT; exec env JACK_DEFAULT_SERVER=slave ip netns exec $slave "$vantrel" --headless ) 2>"$work/stderr" & box=$!; pids+=($box)
 wait_for 'on_slave jack_lsp -c 2>/dev/null | grep -q "^   Vantrel:midi_in"' || fail "Vantrel did not connect its input on the slave"
-on_master jack_midiseq keys 4800 0 48 1200 2400 60 1200 >/dev/null 2>&1 & pids+=($!)
-on_master jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+behind master jack_midiseq keys 4800 0 48 1200 2400 60 1200 >/dev/null 2>&1
+behind master jack_midi_dump synth >"$work/dump" 2>/dev/null
 wait_for 'on_master jack_lsp 2>/dev/null | grep -q "^synth:input$"'
 on_master jack_connect keys:out stage:midi_to_slave_1 && on_master jack_connect stage:midi_from_slave_1 synth:input
 wait_for 'grep -q ": 91 30" "$work/dump"' || fail "note 48 did not arrive on channel 2"

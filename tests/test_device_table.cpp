@@ -125,6 +125,19 @@ TEST(DeviceTable, AHandEditedFileIsReadAndItsCommentsStay) {
     EXPECT_NE(file.find("2 = synth:in ; the big one\n"), std::string::npos) << file;
 }
 
+// A hand edit may give a number or a port twice ("05" is 5): the first line
+// stands, and a port left without a number gets a new one when it comes.
+TEST(DeviceTable, ANumberOrAPortWrittenTwiceStandsForItsFirstLine) {
+    std::string path = tableFile();
+    std::ofstream(path) << "[Outputs]\n2=synth:in\n3=synth:in\n05=spare:in\n5=other:in\n[kept]\nOUTPUTS=2 3 5\n";
+    DeviceTable table(path);
+    table.update({{}, {"synth:in"}}, false);
+    EXPECT_EQ(outputs(table), (std::vector<std::string>{"synth:in", "(none)", "(none)", "spare:in -"}));
+    table.appeared(Direction::Output, {"other:in"});
+    EXPECT_EQ(outputs(table), (std::vector<std::string>{"synth:in", "(none)", "(none)", "spare:in -", "other:in"}));
+    EXPECT_NE(text(path).find("\n6=other:in\n"), std::string::npos) << text(path);
+}
+
 TEST(DeviceTable, WithoutAFileItCanWriteTheNumbersLastForTheRun) {
     std::string path = tableFile();
     symlink("/dev/null", path.c_str());

@@ -398,7 +398,7 @@ TEST(Profile, SettingManyKeysAtOnceIsSettingThemOneByOne) {
         "\xEF\xBB\xBF[Other]\nk=v\n[Outputs]\n2=a\n[Outputs]\n2=second\n",
         "[Outputs]\n2=a\r",
     };
-    std::map<std::string, std::optional<std::string>> changes = {
+    std::vector<std::pair<std::string, std::optional<std::string>>> changes = {
         {"2", std::nullopt}, {"3", std::string("c")}, {"5", std::string("e")}, {"7", std::nullopt}};
     for (const char *text : texts) {
         std::string one = text;

@@ -25,11 +25,6 @@
 namespace platform {
 namespace {
 
-constexpr const char *kModuleName = "vantrel-desktop.so";
-// How long a display may take to answer before the box goes headless.
-constexpr int kProbeMillis = 2000;
-
-
 bool displayNamed() {
     return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||
            !environment("QT_QPA_PLATFORM").empty();
@@ -39,6 +34,10 @@ bool displayNamed() {
 void say(const std::string &line) { OutputDebugString(("Vantrel: " + line + "\n").c_str()); }
 
 #ifndef VANTREL_WITHOUT_DESKTOP
+constexpr const char *kModuleName = "vantrel-desktop.so";
+// How long a display may take to answer before the box goes headless.
+constexpr int kProbeMillis = 2000;
+
 std::string displayDescription() {
     std::string text;
     for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})

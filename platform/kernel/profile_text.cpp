@@ -3,6 +3,8 @@
 #include "profile_text.h"
 
 #include <cctype>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::profile {
 namespace {
@@ -41,7 +43,9 @@ private:
     size_t at_;
 };
 
-bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)); }
+// The spaces of the C locale, whatever the locale of the process: what a
+// file means does not change with it.
+bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && blank(s.front()))
@@ -51,20 +55,43 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Letters compare as in the C locale, whatever the locale of the process.
+char folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Names hashed and compared as sameName compares them.
+struct FoldedHash {
+    size_t operator()(std::string_view name) const {
+        size_t hash = 14695981039346656037ull;
+        for (char c : name)
+            hash = (hash ^ static_cast<unsigned char>(folded(c))) * 1099511628211ull;
+        return hash;
+    }
+};
+struct SameName {
+    bool operator()(std::string_view a, std::string_view b) const { return sameName(a, b); }
+};
+
+} // namespace
+
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (folded(a[i]) != folded(b[i]))
             return false;
     return true;
 }
 
+namespace {
+
 // A section header's name, or nothing for any other line.
 std::optional<std::string_view> sectionName(std::string_view line) {
-    line = trim(line);
-    if (line.empty() || line.front() != '[')
+    size_t first = 0;
+    while (first < line.size() && blank(line[first]))
+        ++first;
+    if (first == line.size() || line[first] != '[')
         return std::nullopt;
+    line = trim(line);
     size_t close = line.find(']');
     if (close == std::string_view::npos)
         return std::nullopt;
@@ -73,8 +100,10 @@ std::optional<std::string_view> sectionName(std::string_view line) {
 
 // A key line's name, or nothing (comments, blank lines, lines without '=').
 std::optional<std::string_view> keyName(std::string_view line) {
-    std::string_view t = trim(line);
-    if (t.empty() || t.front() == ';' || t.front() == '[')
+    size_t first = 0;
+    while (first < line.size() && blank(line[first]))
+        ++first;
+    if (first == line.size() || line[first] == ';' || line[first] == '[')
         return std::nullopt;
     size_t equals = line.find('=');
     if (equals == std::string_view::npos)
@@ -162,8 +191,9 @@ std::optional<std::string> readValue(std::string_view text, std::string_view sec
     return std::string(trim(valueOf(lines.textOf(*where.keyLine))));
 }
 
-std::vector<std::pair<std::string, std::string>> readSection(std::string_view text, std::string_view section) {
-    std::vector<std::pair<std::string, std::string>> entries;
+std::vector<std::pair<std::string_view, std::string_view>> readSection(std::string_view text, std::string_view section) {
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    std::unordered_set<std::string_view, FoldedHash, SameName> seen; // so that a long section reads in one pass
     LineScanner lines(text);
     Line line;
     bool inside = false;
@@ -176,13 +206,8 @@ std::vector<std::pair<std::string, std::string>> readSection(std::string_view te
             continue;
         }
         std::optional<std::string_view> key = inside ? keyName(content) : std::nullopt;
-        if (!key)
-            continue;
-        bool seen = false;
-        for (const auto &entry : entries)
-            seen = seen || sameName(entry.first, *key);
-        if (!seen)
-            entries.emplace_back(std::string(*key), std::string(trim(valueOf(content))));
+        if (key && seen.insert(*key).second)
+            entries.emplace_back(*key, trim(valueOf(content)));
     }
     return entries;
 }
@@ -225,16 +250,12 @@ std::string writeValue(const std::string &text, const std::string &section, cons
 }
 
 std::string writeValues(const std::string &text, const std::string &section,
-                        const std::map<std::string, std::optional<std::string>> &changes) {
-    auto lower = [](std::string_view name) {
-        std::string folded(name);
-        for (char &c : folded)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        return folded;
-    };
-    std::map<std::string, const std::pair<const std::string, std::optional<std::string>> *> pending;
+                        const std::vector<std::pair<std::string, std::optional<std::string>>> &changes) {
+    // The changes not made yet, by key.
+    std::unordered_map<std::string_view, const std::optional<std::string> *, FoldedHash, SameName> pending;
+    pending.reserve(changes.size());
     for (const auto &change : changes)
-        pending.emplace(lower(change.first), &change);
+        pending.emplace(change.first, &change.second);
     if (pending.empty())
         return text;
     std::string lineBreak = lineBreakOf(text);
@@ -244,10 +265,11 @@ std::string writeValues(const std::string &text, const std::string &section,
     auto additions = [&] {
         std::string lines;
         for (const auto &change : changes)
-            if (pending.count(lower(change.first)) && change.second)
+            if (auto at = pending.find(change.first); at != pending.end() && at->second == &change.second && change.second)
                 lines += change.first + "=" + *change.second + lineBreak;
         return lines;
     };
+    std::string_view all = text;
     std::string result;
     result.reserve(text.size() + 64 * changes.size());
     LineScanner lines(text);
@@ -259,7 +281,7 @@ std::string writeValues(const std::string &text, const std::string &section,
         std::optional<std::string_view> name = sectionName(content);
         if (inside && name) {
             // The section ends here: its new keys go after its last filled line.
-            result += text.substr(copied, filledEnd - copied);
+            result += all.substr(copied, filledEnd - copied);
             endLine(result, bodyStart, lineBreak);
             result += additions();
             copied = filledEnd;
@@ -278,26 +300,26 @@ std::string writeValues(const std::string &text, const std::string &section,
         if (!trim(content).empty())
             filledEnd = line.next;
         std::optional<std::string_view> key = keyName(content);
-        auto change = key ? pending.find(lower(*key)) : pending.end();
+        auto change = key ? pending.find(*key) : pending.end();
         if (change == pending.end())
             continue;
-        result += text.substr(copied, line.begin - copied);
-        if (const std::optional<std::string> &value = change->second->second) {
+        result += all.substr(copied, line.begin - copied);
+        if (const std::optional<std::string> &value = *change->second) {
             auto [start, end] = valueSpan(content);
-            result += std::string(content.substr(0, start)) + *value + std::string(content.substr(end));
-            result += text.substr(line.end, line.next - line.end);
+            result.append(content.substr(0, start)).append(*value).append(content.substr(end));
+            result += all.substr(line.end, line.next - line.end);
         }
         copied = line.next;
         pending.erase(change);
     }
     if (inside) { // the section runs to the end of the text
-        result += text.substr(copied, filledEnd - copied);
+        result += all.substr(copied, filledEnd - copied);
         endLine(result, bodyStart, lineBreak);
         result += additions();
         copied = filledEnd;
         done = true;
     }
-    result += text.substr(copied);
+    result += all.substr(copied);
     if (done)
         return result;
     std::string added = additions();

@@ -5,12 +5,12 @@
 //
 // A line "[name]" opens a section; "key = value" lines below it hold values;
 // lines starting with ';' are comments, and so is the rest of a value line
-// from its first ';' on. Names compare without regard to case; spaces around
-// names and values do not count. A UTF-8 byte order mark at the start of the
-// text is not part of its first line.
+// from its first ';' on. Names compare without regard to the case of their
+// letters A-Z; spaces around names and values do not count (letters and
+// spaces as the C locale has them, whatever the process's locale). A UTF-8
+// byte order mark at the start of the text is not part of its first line.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +19,16 @@
 
 namespace platform::profile {
 
+// Whether two names are one name, as the file compares them.
+bool sameName(std::string_view a, std::string_view b);
+
 // The value of `key` in the first section named `section`, trimmed, or none.
 std::optional<std::string> readValue(std::string_view text, std::string_view section, std::string_view key);
 
 // The keys and values of the first section named `section`, in file order
-// (a key that occurs twice counts once, as reading it gives the first).
-std::vector<std::pair<std::string, std::string>> readSection(std::string_view text, std::string_view section);
+// (a key that occurs twice counts once, as reading it gives the first), as
+// parts of `text`.
+std::vector<std::pair<std::string_view, std::string_view>> readSection(std::string_view text, std::string_view section);
 
 // The text with `key` in `section` set to `value` (nullptr removes the key,
 // and a null key removes the section). Every other line keeps its bytes; a
@@ -36,9 +40,10 @@ std::string writeValue(const std::string &text, const std::string &section, cons
 // The text with many keys of `section` set at once, in one pass: each key
 // in `changes` gets its value (none removes it), as writeValue would give it
 // one at a time; keys not in the section yet are added at its end, in the
-// order of `changes`. Keys compare without regard to case.
+// order of `changes`. Keys compare without regard to case; of a key given
+// twice, the first change counts.
 std::string writeValues(const std::string &text, const std::string &section,
-                        const std::map<std::string, std::optional<std::string>> &changes);
+                        const std::vector<std::pair<std::string, std::optional<std::string>>> &changes);
 
 // An optional sign and the leading digits, as a 16-bit value (wrapping), so
 // "-25536" reads as 40000. No digits read as 0.
