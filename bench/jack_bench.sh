@@ -4,10 +4,15 @@
 # The live JACK path of Vantrel measured beside a minimal same-cycle client
 # that does the same split (bench/minimal_split.cpp), in one run on one
 # private jackd with the dummy backend at 48 kHz:
-#   - instructions per message and per idle cycle on the process thread,
-#     counted by callgrind (100 messages a cycle on all 16 channels, half of
-#     them below the split point; 1024-frame periods, so that the subject
-#     keeps up under valgrind);
+#   - instructions a message and an idle cycle of the whole real-time thread
+#     (JACK's own cycle code included), counted by callgrind, beside the
+#     floor (bench/floor_split.c, the smallest honest client in C) and x42's
+#     keysplit hosted by jalv: a keyboard's notes on one channel, half of
+#     them below the split point, at 1 and 5 a cycle and 1,000 and 100,000 a
+#     second, period 256 (1,000 a second also at 64 and 1,024), on a server
+#     that waits for its clients (jackd -S), so that a slow subject loses
+#     nothing; and the same at 1 and 5 a cycle counted natively by
+#     single-stepping the thread (bench/step_count.cpp);
 #   - the most events per cycle passed with none lost, found exactly, and
 #     JACK's own limit;
 #   - CPU per cycle of the process thread from schedstat, at a few rates;
@@ -18,7 +23,8 @@
 #     server's process beside it, and alone;
 #   - the private memory of the headless process passing notes, which
 #     servers' libraries it maps, and the time from its start to its
-#     registered ports (also the median of 9, and with 5,000 other ports).
+#     registered ports (also the median of 9, and with 4,000 other ports);
+#   - --list-devices on a 10,000-entry device table against an empty one.
 # With SERVER=pipewire the same is measured on a private PipeWire daemon
 # (quantum 256, or 1024 under callgrind), Vantrel on PipeWire's own API beside
 # a minimal PipeWire filter (bench/minimal_pw_split.cpp), the load and the
@@ -49,7 +55,7 @@ finish() {
 trap finish EXIT
 trap 'exit 1' INT TERM
 
-start_server() { # period
+start_server() { # period [jackd's options]
     if [ -n "$server" ]; then kill "$server"; wait "$server" 2>/dev/null; fi
     if [ "$kind" = pipewire ]; then
         pipewire >/dev/null 2>&1 & server=$!
@@ -57,7 +63,7 @@ start_server() { # period
         pw-metadata -n settings 0 clock.force-quantum "$1" >/dev/null
         return
     fi
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$1" >/dev/null 2>&1 & server=$!
+    jackd "${@:2}" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$1" >/dev/null 2>&1 & server=$!
     wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
 }
 
@@ -73,20 +79,32 @@ prepare_vantrel() { # load client's name, split point
     } >"$XDG_CONFIG_HOME/vantrel.ini"
 }
 
-# start SUBJECT [WRAPPER...]: runs Vantrel or the minimal client; sets $pid,
-# the subject's ports ($subject_in, $subject_out) and its process thread's
-# name ($thread).
+# start SUBJECT [WRAPPER...]: runs Vantrel, the minimal client, the floor
+# (bench/floor_split.c) or x42's keysplit hosted by jalv; sets $pid and the
+# subject's ports ($subject_in, $subject_out) and its process thread's name
+# ($thread).
 start() {
     local subject=$1
     shift
-    if [ "$subject" = vantrel ]; then
+    case $subject in
+    vantrel)
         prepare_vantrel jack_load 60
         "$@" "$build/vantrel" --headless 2>/dev/null & pid=$!
-        subject_in=Vantrel:midi_in subject_out=Vantrel:midi_out thread=$vantrel_thread
-    else
+        subject_in=Vantrel:midi_in subject_out=Vantrel:midi_out thread=$vantrel_thread ;;
+    floor)
+        "$@" "$build/bench/floor_split" floor 60 2 2>/dev/null & pid=$!
+        subject_in=floor:midi_in subject_out=floor:midi_out thread= ;;
+    x42)
+        # (jalv ends at the end of its standard input: a FIFO the script
+        # holds open.)
+        [ -p "$work/jalv.in" ] || { mkfifo "$work/jalv.in"; exec {jalv_in}<>"$work/jalv.in"; }
+        "$@" jalv -x -n keysplit -c split=60 -c channel0=2 -c channel1=1 \
+            http://gareus.org/oss/lv2/midifilter#keysplit <"$work/jalv.in" >/dev/null 2>&1 & pid=$!
+        subject_in=keysplit:midiin subject_out=keysplit:midiout thread= ;;
+    *)
         "$@" "$build/bench/$minimal_bin" minimal 60 2 ${minimal_mode:-} 2>/dev/null & pid=$!
-        subject_in=minimal:midi_in subject_out=minimal:midi_out thread=minimal-jack
-    fi
+        subject_in=minimal:midi_in subject_out=minimal:midi_out thread=minimal-jack ;;
+    esac
     pids+=($pid)
     wait_for "$jt jack_lsp 2>/dev/null | grep -q '^$subject_out\$'" || wait_for "$jt jack_lsp 2>/dev/null | grep -q '^$subject_out\$'"
 }
@@ -94,27 +112,75 @@ stop() { kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 
 declare -A figure
 
-# Instructions under callgrind, only inside the process callback, with
-# PER_CYCLE messages in each busy cycle; the figures are named KEY.
-count_instructions() { # subject, callback pattern, per cycle, key
-    start "$1" valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$2" \
-        "--callgrind-out-file=$work/cg.$4.%p"
-    local out
-    out=$($jt "$build/bench/jack_load" "$subject_in" "$subject_out" instructions "$3" 400 "$pid")
-    local idle_cycles busy_cycles sent idle busy
-    idle_cycles=$(sed -n 's/^idle cycles //p' <<<"$out")
-    read -r busy_cycles sent < <(sed -n 's/^busy cycles \([0-9.]*\) messages \([0-9]*\).*/\1 \2/p' <<<"$out")
-    idle=$(sed -n 's/^summary: //p' "$work/cg.$4.$pid.1")
-    busy=$(sed -n 's/^summary: //p' "$work/cg.$4.$pid.2")
+# Instructions of a subject under callgrind over CYCLES idle cycles, then
+# CYCLES cycles with messages at RATE; the figures are named KEY. On jackd
+# the whole real-time thread is counted, JACK's own cycle code and all (the
+# server waits for its clients, so that the counts fall between cycles); on
+# PipeWire only the process callback (the data thread is PipeWire's own,
+# shared with the daemon's other work).
+cycles_counted=200
+count_instructions() { # subject, rate, key
+    local out file="$work/cg.${3//\//-}"
+    if [ "$kind" = pipewire ]; then
+        start "$1" valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$callback" \
+            "--callgrind-out-file=$file.%p"
+    else
+        start "$1" valgrind --tool=callgrind --separate-threads=yes --compress-strings=no --compress-pos=no \
+            "--callgrind-out-file=$file.%p"
+    fi
+    out=$($jt "$build/bench/jack_load" "$subject_in" "$subject_out" instructions "$2" $cycles_counted \
+        "callgrind_control -z $pid >/dev/null" "callgrind_control -d $pid >/dev/null")
     stop
-    if [ -z "$idle" ] || [ -z "$busy" ] || [ -z "$sent" ] || [ "$sent" = 0 ]; then
-        echo "callgrind run of $4 gave no figures: $out"
+    local idle_cycles busy_cycles sent idle busy part
+    idle_cycles=$(sed -n 's/^idle cycles //p' <<<"$out")
+    read -r busy_cycles sent figure[$3.received] < <(sed -n 's/^busy cycles \([0-9]*\) messages \([0-9]*\) received \([0-9]*\)/\1 \2 \3/p' <<<"$out")
+    figure[$3.sent]=$sent
+    echo "  $3: $out" | tr '\n' ' ' >&2; echo >&2
+    # The real-time thread: the one that did the most in the busy cycles.
+    part=$(for f in "$file.$pid".2*; do echo "$(sed -n 's/^summary: //p' "$f") ${f##*.2}"; done |
+        sort -n | tail -1 | cut -d' ' -f2)
+    idle=$(sed -n 's/^summary: //p' "$file.$pid.1$part" 2>/dev/null)
+    busy=$(sed -n 's/^summary: //p' "$file.$pid.2$part" 2>/dev/null)
+    rm -f "$file".*
+    per_message "$3" "$idle" "$idle_cycles" "$busy" "$busy_cycles" "$sent" "callgrind run of $3: $out"
+}
+
+# Figures KEY.idle (an idle cycle) and KEY.message (everything a busy cycle
+# costs beyond an idle one, by message) from the counts of an idle and a busy
+# stretch.
+per_message() { # key, idle count, its cycles, busy count, its cycles, messages, what to say if any is missing
+    if [ -z "$2" ] || [ -z "$4" ] || [ -z "$6" ] || [ "$6" = 0 ] || [ "${3:-0}" = 0 ]; then
+        echo "$7: no figures"
         return
     fi
-    figure[$4.idle]=$(awk -v i="$idle" -v c="$idle_cycles" 'BEGIN { printf "%.0f", i / c }')
-    # Everything a busy cycle costs beyond an idle one, by message.
-    figure[$4.message]=$(awk -v b="$busy" -v c="$busy_cycles" -v i="${figure[$4.idle]}" -v m="$sent" \
-        'BEGIN { printf "%.0f", (b - c * i) / m }')
+    figure[$1.idle]=$(awk -v i="$2" -v c="$3" 'BEGIN { printf "%.0f", i / c }')
+    figure[$1.message]=$(awk -v b="$4" -v c="$5" -v i="$2" -v ic="$3" -v m="$6" \
+        'BEGIN { printf "%.1f", (b - c * i / ic) / m }')
+}
+
+# The same counted natively, independently of valgrind: the real-time thread
+# single-stepped under ptrace (bench/step_count.cpp), fewer cycles (a step
+# costs a few system calls).
+step_instructions() { # subject, rate, key
+    start "$1"
+    local thread_id t
+    for t in /proc/$pid/task/*; do
+        chrt -p "${t##*/}" 2>/dev/null | grep -q SCHED_FIFO && thread_id=${t##*/}
+    done
+    "$build/bench/step_count" "$thread_id" >"$work/steps" & local stepper=$!
+    wait_for 'grep -q stepping "$work/steps"'
+    local out
+    out=$($jt "$build/bench/jack_load" "$subject_in" "$subject_out" instructions "$2" 50 \
+        "kill -USR1 $stepper" "kill -USR1 $stepper")
+    sleep 0.2
+    kill -TERM "$stepper"; wait "$stepper" 2>/dev/null
+    stop
+    local idle_cycles busy_cycles sent idle busy
+    idle_cycles=$(sed -n 's/^idle cycles //p' <<<"$out")
+    read -r busy_cycles sent < <(sed -n 's/^busy cycles \([0-9]*\) messages \([0-9]*\).*/\1 \2/p' <<<"$out")
+    idle=$(sed -n 's/^mark //p' "$work/steps" | sed -n 2p)
+    busy=$(sed -n 's/^mark //p' "$work/steps" | sed -n 3p)
+    per_message "$3" "$idle" "$idle_cycles" "$busy" "$busy_cycles" "$sent" "single-stepped run of $3: $out"
 }
 
 lossless() { # subject
@@ -263,7 +329,7 @@ idle() { # subject
 }
 
 # The time from start to registered ports, the median of 9, with the graph
-# as it is and with 5,000 other ports in it.
+# as it is and with 4,000 other ports in it.
 starts() { # subject, key
     local times=() i
     for i in $(seq 9); do
@@ -273,16 +339,62 @@ starts() { # subject, key
     figure[$1.$2]=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 5p)
 }
 
-# PARTS (default: all) runs some of them: instructions, lossless, bursts,
-# idle, trip, footprint, start.
-parts=${PARTS:-instructions lossless bursts idle trip footprint start}
+# --list-devices with a device table of 10,000 entries (5,000 inputs and
+# 5,000 outputs, none of them present) against an empty one: instructions
+# (callgrind) and the median time of 9.
+listing() {
+    local table=$work/table entries
+    mkdir -p "$table/big" "$table/empty"
+    { echo '[Inputs]'; for i in $(seq 5000); do echo "$i=client$i:out"; done
+      echo '[Outputs]'; for i in $(seq 5000); do echo "$i=client$i:in"; done; } >"$table/big/vantrel-devices.ini"
+    for entries in big empty; do
+        XDG_CONFIG_HOME="$table/$entries" valgrind --tool=callgrind --callgrind-out-file="$work/cg.list" \
+            $jt "$build/vantrel" --list-devices >/dev/null 2>"$work/cg.list.err"
+        figure[list.$entries]=$(sed -n 's/.*Collected : //p' "$work/cg.list.err")
+        local times=() i started
+        for i in $(seq 9); do
+            started=$(date +%s%N)
+            XDG_CONFIG_HOME="$table/$entries" $jt "$build/vantrel" --list-devices >/dev/null 2>&1
+            times+=($(( ($(date +%s%N) - started) / 1000 )))
+        done
+        figure[list.$entries.ms]=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 5p | awk '{ printf "%.1f", $1 / 1000 }')
+    done
+    rm -rf "$table" "$work"/cg.list*
+}
+
+# PARTS (default: all) runs some of them: instructions, stepped, lossless,
+# bursts, idle, trip, footprint, listing, start; RATES, PERIODS and SUBJECTS narrow
+# the instructions.
+parts=${PARTS:-instructions stepped lossless bursts idle trip footprint listing start}
 burst_sizes="171 500 1000 1360"
+rates=${RATES:-1/cycle 5/cycle 1000/s 100000/s}
 if [[ " $parts " == *" instructions "* ]]; then
-    start_server 1024
-    for per in 5 100; do
-        count_instructions vantrel "$callback" $per vantrel.$per
-        count_instructions minimal '*minimalProcess*' $per minimal.$per
-        [ "$kind" = jackd ] && minimal_mode=write count_instructions minimal '*minimalProcess*' $per write.$per
+    if [ "$kind" = pipewire ]; then
+        start_server 1024
+        for rate in $rates; do
+            count_instructions vantrel "$rate" vantrel.$rate
+            count_instructions minimal "$rate" minimal.$rate
+        done
+    else
+        # A server that waits for its clients, and for long: a subject
+        # under valgrind (or single-stepped) is slow, and loses nothing.
+        subjects=${SUBJECTS:-vantrel floor x42}
+        command -v jalv >/dev/null && [ -d /usr/lib/lv2/midifilter.lv2 ] || subjects=${subjects/x42/}
+        for period in ${PERIODS:-256 64 1024}; do
+            start_server $period -S -t 20000
+            for rate in $rates; do
+                [ $period = 256 ] || [ $rate = 1000/s ] || continue
+                for subject in $subjects; do
+                    count_instructions $subject $rate $subject.$period.$rate
+                done
+            done
+        done
+    fi
+fi
+if [[ " $parts " == *" stepped "* ]] && [ "$kind" = jackd ]; then
+    start_server 256 -S -t 20000
+    for rate in 1/cycle 5/cycle; do
+        for subject in vantrel floor; do step_instructions $subject $rate $subject.stepped.$rate; done
     done
 fi
 start_server 256
@@ -310,6 +422,7 @@ if [[ " $parts " == *" footprint "* ]]; then
     footprint vantrel
     footprint minimal
 fi
+[[ " $parts " == *" listing "* ]] && listing
 if [[ " $parts " == *" start "* ]]; then
     [[ " $parts " == *" footprint "* ]] || {
         $jt jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
@@ -318,12 +431,13 @@ if [[ " $parts " == *" start "* ]]; then
     }
     starts vantrel plain
     starts minimal plain
-    $jt "$build/bench/jack_load" --ports 5000 >"$work/crowd" & pids+=($!)
+    $jt "$build/bench/jack_load" --ports 4000 >"$work/crowd" & pids+=($!)
     wait_for 'grep -q ready "$work/crowd"' || wait_for 'grep -q ready "$work/crowd"'
     starts vantrel crowd
     starts minimal crowd
 fi
 
+rate_label() { case $1 in */cycle) echo "${1%/cycle} a cycle" ;; */s) echo "${1%/s} a second" ;; esac; }
 row() { # label, Vantrel's figure, the minimal client's
     printf '%-52s %10s %10s %7s\n' "$1" "$2" "$3" \
         "$(awk -v a="$2" -v b="$3" 'BEGIN { if (a + 0 == a && b + 0 == b && b != 0) printf "%.2f", a / b; else print "-" }')"
@@ -333,12 +447,44 @@ if [ "$kind" = pipewire ]; then
 else
     echo "== Vantrel beside a minimal same-cycle client (jackd, dummy backend, 48 kHz)"
 fi
-row "" Vantrel minimal ratio
-for per in 5 100; do
-    row "instructions per message, $per a cycle (callgrind)" "${figure[vantrel.$per.message]:-?}" "${figure[minimal.$per.message]:-?}"
-    [ "$kind" = jackd ] && row "  against a client that writes each (jack_midi_event_write)" "${figure[vantrel.$per.message]:-?}" "${figure[write.$per.message]:-?}"
-done
-row "instructions per idle cycle" "${figure[vantrel.5.idle]:-?}" "${figure[minimal.5.idle]:-?}"
+if [ "$kind" = pipewire ]; then
+    row "" Vantrel minimal ratio
+    for rate in $rates; do
+        row "instructions a message, $(rate_label $rate) (the callback, callgrind)" "${figure[vantrel.$rate.message]:-?}" "${figure[minimal.$rate.message]:-?}"
+    done
+    row "instructions an idle cycle (the callback)" "${figure[vantrel.1/cycle.idle]:-?}" "${figure[minimal.1/cycle.idle]:-?}"
+else
+    # Against the floor, with x42's keysplit beside: the whole real-time
+    # thread under callgrind, on one keyboard channel.
+    printf '%-52s %10s %10s %7s %10s\n' "instructions (whole real-time thread)" Vantrel floor ratio x42
+    count_row() { # label, key
+        printf '%-52s %10s %10s %7s %10s\n' "$1" "${figure[vantrel.$2]:-?}" "${figure[floor.$2]:-?}" \
+            "$(awk -v a="${figure[vantrel.$2]:-}" -v b="${figure[floor.$2]:-}" 'BEGIN { if (a + 0 == a && b + 0 == b && b != 0) printf "%.2f", a / b; else print "-" }')" \
+            "${figure[x42.$2]:-?}"
+    }
+    for rate in $rates; do
+        count_row "  a message, $(rate_label $rate), period 256" "256.$rate.message"
+    done
+    count_row "  an idle cycle, period 256" "256.1/cycle.idle"
+    for period in 64 1024; do
+        count_row "  a message, 1000 a second, period $period" "$period.1000/s.message"
+        count_row "  an idle cycle, period $period" "$period.1000/s.idle"
+    done
+    for rate in 1/cycle 5/cycle; do
+        count_row "  natively, single-stepped: a message, $(rate_label $rate)" "stepped.$rate.message"
+    done
+    for rate in 1/cycle 5/cycle; do
+        count_row "  natively, single-stepped: an idle cycle ($(rate_label $rate))" "stepped.$rate.idle"
+    done
+    for key in "${!figure[@]}"; do
+        [[ $key == *.received ]] || continue
+        key=${key%.received}
+        [ "${figure[$key.received]}" = "${figure[$key.sent]}" ] ||
+            echo "  ($key: ${figure[$key.received]} of ${figure[$key.sent]} messages came back)"
+    done
+    echo
+    row "" Vantrel minimal ratio
+fi
 row "events per cycle passed, none lost (JACK: ${figure[limit]:-?})" "${figure[vantrel.lossless]:-?}" "${figure[minimal.lossless]:-?}"
 for size in $burst_sizes; do
     [ -n "${figure[vantrel.burst.$size]:-}" ] && row "  a burst of $size in one cycle: events back (-off: not its note-off)" "${figure[vantrel.burst.$size]}" "${figure[minimal.burst.$size]:-?}"
@@ -364,8 +510,12 @@ row "  of it written (Private_Dirty)" "${figure[vantrel.dirty]:-?}" "${figure[mi
 row "  Qt libraries mapped" "${figure[vantrel.qt]:-?}" "${figure[minimal.qt]:-?}"
 row "  JACK's libraries mapped (libjack, libdb)" "${figure[vantrel.jack]:-?}" "${figure[minimal.jack]:-?}"
 row "  PipeWire's library mapped" "${figure[vantrel.pipewire]:-?}" "${figure[minimal.pipewire]:-?}"
+if [ -n "${figure[list.big]:-}" ]; then
+    row "--list-devices, instructions: 10,000-entry table / empty" "${figure[list.big]}" "${figure[list.empty]:-?}"
+    row "  ms, the median of 9: 10,000-entry table / empty" "${figure[list.big.ms]:-?}" "${figure[list.empty.ms]:-?}"
+fi
 row "ms from start to registered ports" "${figure[vantrel.start]:-?}" "${figure[minimal.start]:-?}"
 if [ -n "${figure[vantrel.plain]:-}" ]; then
     row "  the median of 9" "${figure[vantrel.plain]}" "${figure[minimal.plain]:-?}"
-    row "  the median of 9, with 5,000 other ports" "${figure[vantrel.crowd]:-?}" "${figure[minimal.crowd]:-?}"
+    row "  the median of 9, with 4,000 other ports" "${figure[vantrel.crowd]:-?}" "${figure[minimal.crowd]:-?}"
 fi

@@ -4,11 +4,12 @@
 // it is measured against) and measures it: it sends note messages into the
 // subject's input and counts what comes back from its output.
 //
-//   jack_load SUBJECT_IN SUBJECT_OUT instructions BURST CYCLES PID|@PIDFILE
-//       With the subject (process PID) under callgrind: its counters are
-//       zeroed, then dumped after CYCLES idle cycles, and again after CYCLES
-//       cycles with BURST messages each; the cycles each dump spans are
-//       printed.
+//   jack_load SUBJECT_IN SUBJECT_OUT instructions RATE CYCLES ZERO MARK
+//       Runs the shell command ZERO, then MARK after CYCLES idle cycles, and
+//       MARK again after CYCLES cycles with messages at RATE ("N/cycle", or
+//       "N/s" of the server's frames); prints the cycles between the marks
+//       and the messages sent. Each command runs between two cycles of the
+//       subject (on jackd -S: see betweenCycles).
 //   jack_load SUBJECT_IN SUBJECT_OUT lossless
 //       JACK's own limit of events per cycle, and the most the subject passes
 //       with none lost, found exactly.
@@ -46,15 +47,24 @@ namespace {
 jack_client_t *client;
 jack_port_t *out, *in;
 std::atomic<long> cycles{0};
-std::atomic<int> burst{0};         // messages a cycle while sending
+std::atomic<long> milliPerCycle{0}; // thousandths of a message a cycle while sending
 std::atomic<long> cyclesToSend{0}; // cycles still to send in
 std::atomic<long> sent{0}, received{0};
 std::atomic<int> capacityProbe{0}; // 1: find how many events one cycle takes
 std::atomic<int> capacity{0};
 std::atomic<int> oneBurst{0};             // events to send in the next cycle
 std::atomic<bool> noteOffCame{false};     // the last event received was a note-off
+// A mark between two cycles of the subject: the cycle that sees it asked
+// holds (the subject, which follows us, waits on it) until it is let go.
+enum { NoMark, MarkAsked, MarkHeld };
+std::atomic<int> mark{NoMark};
 
 int process(jack_nframes_t frames, void *) {
+    if (mark.load(std::memory_order_acquire) == MarkAsked) {
+        mark.store(MarkHeld, std::memory_order_release);
+        while (mark.load(std::memory_order_acquire) == MarkHeld)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     void *outBuffer = jack_port_get_buffer(out, frames);
     void *inBuffer = jack_port_get_buffer(in, frames);
     jack_midi_clear_buffer(outBuffer);
@@ -78,10 +88,14 @@ int process(jack_nframes_t frames, void *) {
         capacity = n;
         capacityProbe = 2;
     } else if (cyclesToSend.load(std::memory_order_relaxed) > 0) {
-        int n = burst.load(std::memory_order_relaxed);
-        for (int i = 0; i < n; ++i) {
-            // Notes on all 16 channels, half of them below the split point.
-            unsigned char note[3] = {static_cast<unsigned char>(0x90 | (i % 16)), static_cast<unsigned char>((i * 7) % 128), 100};
+        // A keyboard's notes on channel 1, every other one below the split
+        // point, spread evenly over the cycle.
+        static long owed = 0, played = 0;
+        owed += milliPerCycle.load(std::memory_order_relaxed);
+        long n = owed / 1000;
+        owed -= n * 1000;
+        for (long i = 0; i < n; ++i, ++played) {
+            unsigned char note[3] = {0x90, static_cast<unsigned char>(played & 1 ? 36 + played % 24 : 60 + played % 24), 100};
             if (jack_midi_event_write(outBuffer, jack_nframes_t(uint64_t(i) * frames / uint64_t(n)), note, 3) == 0)
                 sent.fetch_add(1, std::memory_order_relaxed);
         }
@@ -101,8 +115,8 @@ void waitCycles(long n) {
 
 // Sends BURST messages a cycle for n cycles; returns when the last has had a
 // cycle to come back.
-void sendFor(int perCycle, long n) {
-    burst = perCycle;
+void sendFor(double perCycle, long n) {
+    milliPerCycle = std::lround(perCycle * 1000);
     cyclesToSend = n;
     while (cyclesToSend.load() > 0)
         sleepMs(2);
@@ -121,14 +135,6 @@ bool connectTo(const char *subjectIn, const char *subjectOut) {
     return false;
 }
 
-// A cycle count read around a control command: its midpoint.
-double aroundCommand(const std::string &command) {
-    long before = cycles.load();
-    if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "jack_load: '%s' failed\n", command.c_str());
-    return (before + cycles.load()) / 2.0;
-}
-
 // A process id, or @FILE: the id that FILE holds once it holds one (for a
 // subject started after this client).
 int processId(const std::string &text) {
@@ -143,18 +149,45 @@ int processId(const std::string &text) {
     }
 }
 
-int instructions(int perCycle, long n, int pid) {
-    std::string control = "callgrind_control >/dev/null";
-    waitCycles(50); // settled
-    double zeroed = aroundCommand(control + " -z " + std::to_string(pid));
+// Messages a cycle at a rate "N/cycle" or "N/s".
+double perCycleAt(const std::string &rate) {
+    double n = std::atof(rate.c_str());
+    if (rate.find("/s") != std::string::npos)
+        n = n * jack_get_buffer_size(client) / jack_get_sample_rate(client);
+    return n;
+}
+
+// Runs a command between two cycles of the subject, which follows us in the
+// graph: while one of our cycles holds at its start, so that the subject has
+// finished the cycle before it and waits for this one (on a server that waits
+// for its clients: jackd -S, with a long timeout). Gives the cycles counted
+// before it.
+long betweenCycles(const std::string &command) {
+    mark = MarkAsked;
+    while (mark.load() != MarkHeld)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    long at = cycles.load();
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "jack_load: '%s' failed\n", command.c_str());
+    mark = NoMark;
+    return at;
+}
+
+int instructions(const std::string &rate, long n, const std::string &zeroCommand, const std::string &markCommand) {
+    waitCycles(20); // settled
+    // Every path of a busy cycle run once before counting: the first call of
+    // a function bound lazily costs its binding, thousands of instructions.
+    sendFor(perCycleAt(rate), 20);
+    waitCycles(5);
+    long zeroed = betweenCycles(zeroCommand);
     waitCycles(n);
-    double idleEnd = aroundCommand(control + " -d " + std::to_string(pid));
+    long idleEnd = betweenCycles(markCommand);
     sent = 0;
     received = 0;
-    sendFor(perCycle, n);
-    double busyEnd = aroundCommand(control + " -d " + std::to_string(pid));
-    std::printf("idle cycles %.1f\n", idleEnd - zeroed);
-    std::printf("busy cycles %.1f messages %ld received %ld\n", busyEnd - idleEnd, sent.load(), received.load());
+    sendFor(perCycleAt(rate), n);
+    long busyEnd = betweenCycles(markCommand);
+    std::printf("idle cycles %ld\n", idleEnd - zeroed);
+    std::printf("busy cycles %ld messages %ld received %ld\n", busyEnd - idleEnd, sent.load(), received.load());
     return received.load() == sent.load() ? 0 : 1;
 }
 
@@ -305,8 +338,8 @@ int main(int argc, char **argv) {
     }
     std::string command = argv[3];
     int status = 2;
-    if (command == "instructions" && argc == 7)
-        status = instructions(std::atoi(argv[4]), std::atol(argv[5]), processId(argv[6]));
+    if (command == "instructions" && argc == 8)
+        status = instructions(argv[4], std::atol(argv[5]), argv[6], argv[7]);
     else if (command == "lossless")
         status = lossless();
     else if (command == "bursts") {
