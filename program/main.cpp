@@ -310,6 +310,19 @@ void *watchSignals(void *) {
     _exit(0);
 }
 
+// The MIDI service joins its server while the desktop starts (opening a
+// JACK client takes tens of milliseconds): WinMain's first MIDI call then
+// finds the box joined, or waiting for a server, as it would have made it.
+pthread_t joiningThread;
+bool joining = false;
+
+void *joinTheServer(void *) {
+    midiInGetNumDevs();
+    return nullptr;
+}
+
+void startJoining() { joining = pthread_create(&joiningThread, nullptr, joinTheServer, nullptr) == 0; }
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -326,7 +339,11 @@ int main(int argc, char **argv) {
 
     std::unique_ptr<platform::FrontEnd> desktop;
     if (!options.headless && !another)
-        desktop = platform::loadDesktopFrontEnd(argc, argv);
+        desktop = platform::loadDesktopFrontEnd(argc, argv, startJoining);
+    else if (!another)
+        startJoining();
+    if (joining)
+        pthread_join(joiningThread, nullptr);
     platform::setFrontEnd(desktop ? std::move(desktop) : platform::makeHeadlessFrontEnd());
     platform::watchForUnexpectedExit();
 

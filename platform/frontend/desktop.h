@@ -13,8 +13,11 @@ namespace platform {
 
 // The desktop front end when a display is named in the environment, answers,
 // and the module loads; otherwise nullptr, having said on standard error why
-// a named display is not used.
-std::unique_ptr<FrontEnd> loadDesktopFrontEnd(int &argc, char **argv);
+// a named display is not used. `meanwhile`, when given, is called once, as
+// soon as no child of the loader's can inherit what it starts (right after
+// the display's probe has forked, or at once when there is none), so that
+// it runs while the display answers and Qt loads.
+std::unique_ptr<FrontEnd> loadDesktopFrontEnd(int &argc, char **argv, void (*meanwhile)() = nullptr);
 
 } // namespace platform
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "desktop.h"
 #include "display_check.h"
@@ -24,6 +25,21 @@
 
 namespace platform {
 namespace {
+
+// The caller's work to run while the desktop loads: started once, at the
+// latest when the loader returns.
+class Meanwhile {
+  public:
+    explicit Meanwhile(void (*work)()) : work_(work) {}
+    ~Meanwhile() { start(); }
+    void start() {
+        if (work_)
+            std::exchange(work_, nullptr)();
+    }
+
+  private:
+    void (*work_)();
+};
 
 bool displayNamed() {
     return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||
@@ -102,7 +118,7 @@ enum class Probe { Answers, ModuleBroken, NoDisplay };
 
 // Tries the module and Qt in a child process. A module that does not load
 // says why through `why`.
-Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::string &why) {
+Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::string &why, Meanwhile &meanwhile) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return Probe::NoDisplay;
@@ -148,6 +164,7 @@ Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::strin
         _exit(probe(argc, argv) == 0 ? 0 : 1);
     }
     close(report[1]);
+    meanwhile.start(); // the child has its own copy of the process now
     int status = 0;
     bool ended = waitBounded(child, report[0], status);
     char text[512];
@@ -164,7 +181,9 @@ Probe tryTheDesktop(const std::string &module, int argc, char **argv, std::strin
 
 } // namespace
 
-std::unique_ptr<FrontEnd> loadDesktopFrontEnd([[maybe_unused]] int &argc, [[maybe_unused]] char **argv) {
+std::unique_ptr<FrontEnd> loadDesktopFrontEnd([[maybe_unused]] int &argc, [[maybe_unused]] char **argv,
+                                              void (*meanwhileWork)()) {
+    Meanwhile meanwhile(meanwhileWork);
     if (!displayNamed())
         return nullptr;
 #ifdef VANTREL_WITHOUT_DESKTOP
@@ -177,7 +196,7 @@ std::unique_ptr<FrontEnd> loadDesktopFrontEnd([[maybe_unused]] int &argc, [[mayb
         return nullptr;
     }
     std::string why;
-    switch (tryTheDesktop(module, argc, argv, why)) {
+    switch (tryTheDesktop(module, argc, argv, why, meanwhile)) {
     case Probe::ModuleBroken:
         say("the desktop front end could not be loaded (" + why + "); running headless");
         return nullptr;
