@@ -20,10 +20,12 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <dlfcn.h>
 #include <xcb/xcb.h> // (its event types alone: Qt's X11 platform is the one that talks to X)
 
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "frontend/desktop.h"
 #include "desktop_widgets.h"
@@ -72,9 +74,35 @@ private:
     std::function<void(WId)> destroyed_;
 };
 
+// The system's font configuration, read on a thread of its own while Qt
+// connects to the display: the icon window's caption needs it before the
+// window can show, and reading it takes milliseconds. Fontconfig makes its
+// configuration once whichever thread asks first. (It is Qt's library,
+// already loaded: looked up, not linked.)
+class FontsReadMeanwhile {
+public:
+    FontsReadMeanwhile() {
+        void *fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+        auto init = fontconfig ? reinterpret_cast<int (*)()>(dlsym(fontconfig, "FcInit")) : nullptr;
+        if (init)
+            reading_ = std::thread(init);
+        if (fontconfig)
+            dlclose(fontconfig); // (the load it counted; Qt keeps the library)
+    }
+    ~FontsReadMeanwhile() { done(); }
+    void done() {
+        if (reading_.joinable())
+            reading_.join();
+    }
+
+private:
+    std::thread reading_;
+};
+
 class DesktopFrontEnd final : public FrontEnd {
 public:
     DesktopFrontEnd(int &argc, char **argv) : app_(argc, argv) {
+        fonts_.done();
         QApplication::setApplicationName("Vantrel");
         QApplication::setDesktopFileName("org.vantrel.vantrel"); // its desktop entry
         QApplication::setQuitOnLastWindowClosed(false);
@@ -199,6 +227,7 @@ private:
             }
     }
 
+    FontsReadMeanwhile fonts_; // (before the application: it starts first)
     QApplication app_;
     Waker *waker_;
     std::unique_ptr<DestroyedFromOutside> destroyed_;

@@ -2,6 +2,8 @@
 // Copyright (C) 2026 The Vantrel developers
 // The program's icon on the desktop: a window of its own, or a tray icon,
 // each with the system menu.
+#include <malloc.h>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -133,7 +135,12 @@ private:
     void paintEvent(QPaintEvent *) override {
         if (!everySize_) {
             everySize_ = true;
-            QTimer::singleShot(0, this, [this] { setWindowIcon(icon_); });
+            QTimer::singleShot(0, this, [this] {
+                setWindowIcon(icon_);
+                // Rendering every size and handing it over took about a
+                // megabyte, freed by now: given back, not kept for good.
+                malloc_trim(0);
+            });
         }
         QPainter painter(this);
         // 32 points, at the screen's own density.
@@ -269,7 +276,7 @@ namespace {
 
 // The icon as drawn, at its own size; every other size from the scalable
 // icon, so a scaled screen or a large panel shows it sharp. A size is
-// rendered when first asked for: a start draws only the sizes it shows.
+// rendered when it is asked for: a start draws only the sizes it shows.
 class IconSizes final : public QIconEngine {
 public:
     explicit IconSizes(QPixmap drawn) : drawn_(std::move(drawn)) {}
@@ -285,7 +292,11 @@ public:
         QPainter painter(&pixmap);
         QSvgRenderer(QByteArray(kVantrelSvg)).render(&painter);
         painter.end();
-        rendered_.emplace(size, pixmap);
+        // The small sizes, asked for again and again (menus, dialogs, the
+        // tray), are kept; a large one is asked for when a window is given
+        // every size, and kept by whoever asked.
+        if (size.width() <= 64 && size.height() <= 64)
+            rendered_.emplace(size, pixmap);
         return pixmap;
     }
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
