@@ -9,10 +9,10 @@
 #     floor (bench/floor_split.c, the smallest honest client in C) and x42's
 #     keysplit hosted by jalv: a keyboard's notes on one channel, half of
 #     them below the split point, at 1 and 5 a cycle and 1,000 and 100,000 a
-#     second, period 256 (1,000 a second also at 64 and 1,024), on a server
-#     that waits for its clients (jackd -S), so that a slow subject loses
-#     nothing; and the same at 1 and 5 a cycle counted natively by
-#     single-stepping the thread (bench/step_count.cpp);
+#     second, period 256 (1,000 a second also at 64 and 1,024), the server
+#     freewheeling, so that a slow subject loses nothing and makes no xrun;
+#     and the same at 1 and 5 a cycle counted natively by single-stepping
+#     the thread (bench/step_count.cpp);
 #   - the most events per cycle passed with none lost, found exactly, and
 #     JACK's own limit;
 #   - CPU per cycle of the process thread from schedstat, at a few rates;
@@ -112,6 +112,12 @@ stop() { kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 
 declare -A figure
 
+# While instructions are counted the server freewheels on jackd: each cycle
+# waits for every client, however slow under valgrind or single-stepping,
+# and no cycle is late (a late one is an xrun, after which Vantrel takes its
+# clock's anchor again: work a real cycle does not do).
+freewheel() { [ "$kind" = jackd ] && jack_freewheel "$1" >/dev/null 2>&1; return 0; }
+
 # Instructions of a subject under callgrind over CYCLES idle cycles, then
 # CYCLES cycles with messages at RATE; the figures are named KEY. On jackd
 # the whole real-time thread is counted, JACK's own cycle code and all (the
@@ -128,8 +134,10 @@ count_instructions() { # subject, rate, key
         start "$1" valgrind --tool=callgrind --separate-threads=yes --compress-strings=no --compress-pos=no \
             "--callgrind-out-file=$file.%p"
     fi
+    freewheel y
     out=$($jt "$build/bench/jack_load" "$subject_in" "$subject_out" instructions "$2" $cycles_counted \
         "callgrind_control -z $pid >/dev/null" "callgrind_control -d $pid >/dev/null")
+    freewheel n
     stop
     local idle_cycles busy_cycles sent idle busy part
     idle_cycles=$(sed -n 's/^idle cycles //p' <<<"$out")
@@ -170,8 +178,10 @@ step_instructions() { # subject, rate, key
     "$build/bench/step_count" "$thread_id" >"$work/steps" & local stepper=$!
     wait_for 'grep -q stepping "$work/steps"'
     local out
+    freewheel y
     out=$($jt "$build/bench/jack_load" "$subject_in" "$subject_out" instructions "$2" 50 \
         "kill -USR1 $stepper" "kill -USR1 $stepper")
+    freewheel n
     sleep 0.2
     kill -TERM "$stepper"; wait "$stepper" 2>/dev/null
     stop

@@ -58,6 +58,12 @@ std::atomic<bool> noteOffCame{false};     // the last event received was a note-
 // holds (the subject, which follows us, waits on it) until it is let go.
 enum { NoMark, MarkAsked, MarkHeld };
 std::atomic<int> mark{NoMark};
+std::atomic<long> xruns{0}; // the server's, as it tells them
+
+int countXrun(void *) {
+    xruns.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
 
 int process(jack_nframes_t frames, void *) {
     if (mark.load(std::memory_order_acquire) == MarkAsked) {
@@ -180,14 +186,18 @@ int instructions(const std::string &rate, long n, const std::string &zeroCommand
     sendFor(perCycleAt(rate), 20);
     waitCycles(5);
     long zeroed = betweenCycles(zeroCommand);
+    xruns = 0;
     waitCycles(n);
     long idleEnd = betweenCycles(markCommand);
+    long idleXruns = xruns.exchange(0);
     sent = 0;
     received = 0;
     sendFor(perCycleAt(rate), n);
     long busyEnd = betweenCycles(markCommand);
     std::printf("idle cycles %ld\n", idleEnd - zeroed);
     std::printf("busy cycles %ld messages %ld received %ld\n", busyEnd - idleEnd, sent.load(), received.load());
+    // (A count that spans an xrun holds what the subject does after one.)
+    std::printf("xruns %ld idle %ld busy\n", idleXruns, xruns.load());
     return received.load() == sent.load() ? 0 : 1;
 }
 
@@ -331,6 +341,7 @@ int main(int argc, char **argv) {
     out = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     in = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client, process, nullptr);
+    jack_set_xrun_callback(client, countXrun, nullptr);
     jack_activate(client);
     if (!connectTo(argv[1], argv[2])) {
         std::fprintf(stderr, "jack_load: %s and %s are not connected\n", argv[1], argv[2]);
