@@ -380,6 +380,9 @@ burst_sizes="171 500 1000 1360"
 rates=${RATES:-1/cycle 5/cycle 1000/s 100000/s}
 if [[ " $parts " == *" instructions "* ]]; then
     if [ "$kind" = pipewire ]; then
+        # (At quantum 1,024, 100,000 a second is 2,133 events a cycle: more
+        # than PipeWire's JACK carries in one.)
+        rates=${RATES:-1/cycle 5/cycle 1000/s 10000/s}
         start_server 1024
         for rate in $rates; do
             count_instructions vantrel "$rate" vantrel.$rate
