@@ -118,6 +118,29 @@ done
 end $pid
 echo "ok: $case"
 
+# XDestroyWindow from another client (xdotool windowclose): the dialog ends
+# as its Cancel would (About: as its OK), nothing is stored, and the icon's
+# menu opens again.
+case="a dialog destroyed from outside ends, and the icon works again"
+settings "$output"
+before=$(cat "$XDG_CONFIG_HOME/vantrel.ini")
+launch "$vantrel" 2>"$work/stderr"
+for dialog in "b|About Vantrel" "i s|Channel Split Setup"; do
+    keys=${dialog%%|*} caption=${dialog#*|}
+    if shown=$(open_from_icon "$keys" "$caption"); then
+        xdotool windowclose "$shown" 2>/dev/null
+        wait_for '[ -z "$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null)" ]' || fail "$caption stayed"
+        again=$(open_from_icon b "About Vantrel") || fail "after $caption was destroyed the icon's menu did not open About"
+        [ -n "$again" ] && { xdotool key Return; wait_for '[ -z "$(xdotool search --onlyvisible --name "^About Vantrel\$" 2>/dev/null)" ]'; }
+    else
+        fail "$caption did not open"
+    fi
+done
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
+[ "$(cat "$XDG_CONFIG_HOME/vantrel.ini")" = "$before" ] || fail "something was stored"
+end $pid
+echo "ok: $case"
+
 case="a minimise request leaves the icon on screen, and Move moves it"
 settings "$output"
 launch "$vantrel" 2>"$work/stderr"
