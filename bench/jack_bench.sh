@@ -128,7 +128,9 @@ cycles_counted=200
 count_instructions() { # subject, rate, key
     local out file="$work/cg.${3//\//-}"
     if [ "$kind" = pipewire ]; then
-        start "$1" valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$callback" \
+        local counted=$callback
+        [ "$1" = vantrel ] || counted='*minimalProcess*'
+        start "$1" valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$counted" \
             "--callgrind-out-file=$file.%p"
     else
         start "$1" valgrind --tool=callgrind --separate-threads=yes --compress-strings=no --compress-pos=no \
