@@ -32,9 +32,13 @@ suite() {
     local displays_before
     displays_before=$(ls -A /tmp/.X11-unix 2>/dev/null)
     TMPDIR="$tmp/tmp" HOME="$tmp/home" ctest "$@"
-    # The X servers the tests start leave no socket behind.
-    local displays_left
-    displays_left=$(comm -13 <(echo "$displays_before") <(ls -A /tmp/.X11-unix 2>/dev/null))
+    # The X servers the tests start leave no socket behind. (One that a
+    # running X server listens on is that server's: another job's on a
+    # shared machine, not a leftover.)
+    local displays_left socket
+    displays_left=$(comm -13 <(echo "$displays_before") <(ls -A /tmp/.X11-unix 2>/dev/null) | while read -r socket; do
+        ss -xlH 2>/dev/null | grep -qF " /tmp/.X11-unix/$socket " || echo "$socket"
+    done)
     [ -z "$displays_left" ] || { echo "the suite left X display sockets behind: $displays_left"; exit 1; }
     local left
     left=$(ls -A "$tmp/tmp" "$tmp/home" | grep -v ':$' | grep -v '^$' || true)
