@@ -52,8 +52,11 @@ window() { for _ in $(seq 100); do w=$(xdotool search --name "^$1\$" 2>/dev/null
 
 case="the program starts without taking the focus"
 launch xlogo
-logo=$(window xlogo) && xdotool windowactivate --sync "$logo" 2>/dev/null
-wait_for 'xdotool getactivewindow >/dev/null 2>&1 && [ "$(xdotool getactivewindow getwindowname)" = xlogo ]' \
+logo=$(window xlogo)
+# (Asked again until it holds: a window found before the window manager has
+# taken it on is not activated by the first ask.)
+wait_for 'xdotool windowactivate "$logo" 2>/dev/null; sleep 0.1
+          [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = xlogo ]' \
     || fail "xlogo did not become the active window"
 launch "$vantrel" 2>"$work/stderr"; box=$pid
 icon=$(window "MIDI Vantrel") || fail "no icon window"
@@ -97,7 +100,7 @@ open_dialog "i s" "Channel Split Setup" && {
     expect "$(printf 'push button\tCancel\t\tPress,SetFocus')"
     # Assistive input: what voice control or an on-screen keyboard puts in.
     atspi set "1. Split Point" 64 && atspi set "1. Channel Below" 3 && atspi press Ok
-    wait_for 'grep -q "^SplitPoint0=64" "$XDG_CONFIG_HOME/vantrel.ini"' || fail "the split point set through AT-SPI was not stored"
+    wait_for 'grep -qs "^SplitPoint0=64" "$XDG_CONFIG_HOME/vantrel.ini"' || fail "the split point set through AT-SPI was not stored"
     grep -q "^ChannelBelow0=3" "$XDG_CONFIG_HOME/vantrel.ini" || fail "the channel below set through AT-SPI was not stored"
 }
 echo "ok: $case"
