@@ -13,7 +13,7 @@
 #include <new>
 
 #include "vantlib.h"
-#include "virtual_midi.h"
+#include "virtual/virtual_midi.h"
 
 extern "C" void *__libc_malloc(size_t);
 static std::atomic<long> allocations{0};

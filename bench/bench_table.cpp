@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "device_table.h"
+#include "follower/device_table.h"
 #include "scratch.h"
 
 namespace {

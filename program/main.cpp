@@ -20,13 +20,11 @@
 #include <string>
 #include <thread>
 
-#include "driver.h"
 #include "frontend/desktop.h"
-#include "user/front_end.h"
 #include "kernel/instance_lock.h"
-#include "kernel/profile_file.h"
-#include "user/window_model.h"
-#include "user/windows_internal.h"
+#include "options.h"
+#include "user/front_end.h"
+#include "vantmidi.h"
 #include "windows.h"
 
 namespace {
@@ -68,51 +66,6 @@ __attribute__((section(".preinit_array"), used)) void (*const preparesProcess)(i
 void say(FILE *stream, const std::string &text) {
     fputs(text.c_str(), stream);
     fflush(stream);
-}
-
-// The version, as the About box states it ("... Version 0.1 Beta"): the
-// project's, from the build.
-std::string version() { return VANTREL_VERSION; }
-
-std::string usage() {
-    return "Usage: vantrel [-s NAME] [--headless]\n"
-           "       vantrel [-s NAME] --list-devices\n"
-           "       vantrel -h | --help | -V | --version\n";
-}
-
-std::string help() {
-    return usage() +
-           "\n"
-           "Vantrel is a MIDI thru box on JACK or PipeWire: every short message from the\n"
-           "chosen input is passed on at once to the chosen output, and notes below a\n"
-           "channel's split point move to another channel. On a desktop it lives as an\n"
-           "icon whose menu chooses the devices and the split map; without a display (or\n"
-           "with --headless) it runs from its stored settings. It needs no server to\n"
-           "start: it joins a JACK server, or else PipeWire, as soon as one answers, and\n"
-           "again when it returns.\n"
-           "\n"
-           "  -s, --server NAME  use the JACK server NAME (as JACK_DEFAULT_SERVER does),\n"
-           "                     and no other\n"
-           "      --headless     run without the desktop, even on a display\n"
-           "      --list-devices list the MIDI devices as vantrel.ini names them\n"
-           "                     (InputDevice=N, OutputDevice=N), whether or not a\n"
-           "                     Vantrel runs; registers no ports\n"
-           "  -h, --help         show this text\n"
-           "  -V, --version      show the version and the licence\n"
-           "\n"
-           "Files:\n"
-           "  " + platform::profile::profilePath("vantrel.ini") + "  the settings\n"
-           "  " + platform::profile::profilePath("vantrel-devices.ini") + "  the port each device number stands for\n"
-           "\n"
-           "SIGTERM, SIGINT and SIGHUP close it in order (exit status 0). See vantrel(1).\n";
-}
-
-std::string versionText() {
-    return "Vantrel " + version() + "\n"
-           "Copyright (C) 2026 The Vantrel developers\n"
-           "License GPL-2.0-or-later: GNU GPL version 2 or later <https://www.gnu.org/licenses/>.\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 // The JACK server the command line named (-s), if any.
@@ -205,74 +158,39 @@ bool enoughDescriptors() {
     return false;
 }
 
-struct Options {
-    bool headless = false;
-    int exitNow = -1; // an exit code when the options ask for no thru box
-};
-
 // Exit code 2 and the usage, as for any command line that makes no sense.
 int badUsage(const std::string &problem) {
-    say(stderr, "Vantrel: " + problem + "\n" + usage() + "Try 'vantrel --help' for more.\n");
+    say(stderr, "Vantrel: " + problem + "\n" + program::usage() + "Try 'vantrel --help' for more.\n");
     return 2;
 }
 
-Options readOptions(int argc, char **argv) {
-    Options options;
-    enum class Action { Run, Help, Version, List } action = Action::Run;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        Action wanted = Action::Run;
-        if (option == "--headless") {
-            options.headless = true;
-        } else if (option == "-h" || option == "--help") {
-            wanted = Action::Help;
-        } else if (option == "-V" || option == "--version") {
-            wanted = Action::Version;
-        } else if (option == "--list-devices") {
-            wanted = Action::List;
-        } else if (option == "-s" || option == "--server" || option.rfind("--server=", 0) == 0) {
-            std::string name = option.rfind("--server=", 0) == 0 ? option.substr(9) : i + 1 < argc ? argv[++i] : "";
-            if (name.empty()) {
-                options.exitNow = badUsage(option + " needs the name of a JACK server");
-                return options;
-            }
-            // Before JACK's library is touched: it reads the name from there.
-            setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-            namedServer = name;
-            // A JACK server named is the one meant: PipeWire is not tried.
-            midi::useJackOnly();
-        } else if (option.size() > 1 && option[0] == '-') {
-            options.exitNow = badUsage("unknown option " + option);
-            return options;
-        } else {
-            // The program has no use for a file or other word on its command
-            // line (a file manager's "Open with" passes one): it is left.
-            say(stderr, "Vantrel: '" + option + "' on the command line is not used\n");
-        }
-        if (wanted != Action::Run) {
-            if (action != Action::Run && action != wanted) {
-                options.exitNow = badUsage("choose one of --help, --version and --list-devices");
-                return options;
-            }
-            action = wanted;
-        }
+// What the options ask that is done before the box starts, or at once
+// instead: an exit code when they ask for no thru box, else -1.
+int actOnOptions(const program::Options &options) {
+    using Action = program::Options::Action;
+    if (options.action == Action::BadUsage)
+        return badUsage(options.problem);
+    for (const std::string &word : options.operands)
+        say(stderr, "Vantrel: '" + word + "' on the command line is not used\n");
+    if (!options.server.empty()) {
+        // Before JACK's library is touched: it reads the name from there.
+        setenv("JACK_DEFAULT_SERVER", options.server.c_str(), 1);
+        namedServer = options.server;
+        // A JACK server named is the one meant: PipeWire is not tried.
+        midi::useJackOnly();
     }
-    switch (action) {
+    switch (options.action) {
     case Action::Help:
-        say(stdout, help());
-        options.exitNow = 0;
-        break;
+        say(stdout, program::help());
+        return 0;
     case Action::Version:
-        say(stdout, versionText());
-        options.exitNow = 0;
-        break;
+        say(stdout, program::versionText());
+        return 0;
     case Action::List:
-        options.exitNow = enoughDescriptors() ? listDevicesInTime() : 1;
-        break;
-    case Action::Run:
-        break;
+        return enoughDescriptors() ? listDevicesInTime() : 1;
+    default:
+        return -1;
     }
-    return options;
 }
 
 // The signal thread: the first closing signal closes the main window; if the
@@ -321,14 +239,20 @@ void *joinTheServer(void *) {
     return nullptr;
 }
 
+// What the desktop shows of the box at a glance.
+platform::BoxState boxState() {
+    midi::ServiceState state = midi::serviceState();
+    return {state.server, state.inputs, state.outputs, state.patchbay, state.cyclesWithInput};
+}
+
 void startJoining() { joining = pthread_create(&joiningThread, nullptr, joinTheServer, nullptr) == 0; }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    Options options = readOptions(argc, argv);
-    if (options.exitNow >= 0)
-        return options.exitNow;
+    program::Options options = program::readOptions(argc, argv);
+    if (int exitCode = actOnOptions(options); exitCode >= 0)
+        return exitCode;
     if (!enoughDescriptors())
         return 1;
 
@@ -339,7 +263,7 @@ int main(int argc, char **argv) {
 
     std::unique_ptr<platform::FrontEnd> desktop;
     if (!options.headless && !another)
-        desktop = platform::loadDesktopFrontEnd(argc, argv, startJoining);
+        desktop = platform::loadDesktopFrontEnd(argc, argv, boxState, startJoining);
     else if (!another)
         startJoining();
     if (joining)

@@ -1,9 +1,21 @@
-#!/bin/sh
+#!/bin/bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Copyright (C) 2026 The Vantrel developers
-# The system's own code (lib/, app/, res/) includes only the platform's
-# public headers (windows.h, mmsystem.h), its own headers and the C library:
-# never a layer of the platform, a Linux, JACK or Qt header.
+# The folders are the layers, and each includes only what it stands on.
+#
+#   program/                      main(): stands on everything below
+#   app/ lib/ res/ | frontend/    the system | the front ends, side by side
+#   midi/follower/ midi/virtual/  the drivers: the graph follower, the tests' one
+#   midi/jack/ | midi/pipewire/   each server's own calls, side by side
+#   midi/server/                  what both servers share
+#   midi/service/ (midi/)         the service, its C API and the driver seam
+#   platform/user/                the windowing layer
+#   platform/kernel/ (platform/)  the kernel stand-ins, windows.h
+#
+# The system's own code includes only the platform's public headers
+# (windows.h, mmsystem.h), its own headers and the C library: never a layer
+# of the platform, a Linux, JACK or Qt header. The front ends know nothing of
+# the MIDI service: the program hands them what they show of it.
 set -eu
 cd "$1"
 allowed='"(windows\.h|mmsystem\.h|vantlib\.h|vantrel\.h|resource\.h|vantrel_icon\.xpm)"|<(string|strings|stdint|stddef|stdio|stdlib|cstdint|cstdio|cstdlib|cstring|map|string|vector)\.?h?>'
@@ -15,57 +27,74 @@ if [ -n "$bad" ]; then
 fi
 echo "the system's code includes only windows.h, mmsystem.h and its own headers"
 
-# Every layer includes only downward. From the bottom: the kernel stand-ins
-# (platform/kernel) and the resources (res); the windowing layer
-# (platform/user) and the MIDI service (midi), each on the kernel; the front
-# ends (platform/frontend, then its desktop module); the program's main()
-# (program), above them all. A header is known by the folder it lives in.
-layer_of() { # folder of a source or header, relative to the tree
+layer_of() { # a folder of the tree
     case "$1" in
-    platform | platform/kernel | res) echo 0 ;;
-    platform/user | midi) echo 1 ;;
-    platform/frontend) echo 2 ;;
-    platform/frontend/desktop) echo 3 ;;
-    program) echo 4 ;;
-    *) echo 9 ;;
+    platform | platform/kernel) echo kernel ;;
+    platform/user) echo user ;;
+    midi | midi/service) echo service ;;
+    midi/server) echo server ;;
+    midi/jack) echo jack ;;
+    midi/pipewire) echo pipewire ;;
+    midi/follower) echo follower ;;
+    midi/virtual) echo virtual ;;
+    app | app/dialogs | lib | res) echo system ;;
+    frontend | frontend/desktop) echo frontend ;;
+    program) echo program ;;
+    *) echo unknown ;;
     esac
 }
-# The folder a quoted include of FILE names: a path below platform/ (or
-# generated/, made from res/ at build time) or a name found beside FILE, in
-# midi/, in res/ or in platform/ itself; "?" for one found nowhere, which
-# counts as above everything.
+# What each layer may include, besides itself.
+declare -A stands_on=(
+    [kernel]=""
+    [user]="kernel"
+    [service]="kernel"
+    [server]="kernel service"
+    [jack]="kernel service server"
+    [pipewire]="kernel service server"
+    [follower]="kernel service server"
+    [virtual]="kernel service server"
+    [system]="kernel service"
+    [frontend]="kernel user system-data"
+    [program]="kernel user service server jack pipewire follower system frontend"
+)
+# The folder a quoted include of FILE names, as the compiler finds it: beside
+# the file, then on the include paths (midi/, platform/, the tree's root,
+# res/); generated/ is made from res/ at build time, and the icon's image is
+# the resources' data.
 folder_of() { # includer's folder, included name
     local dir=$1 name=$2 place
     case "$name" in
-    generated/*) echo res; return ;; # made from res/ at build time
-    */*) [ -e "platform/$name" ] && { dirname "platform/$name"; return; } ;;
+    generated/* | vantrel_icon.xpm) echo res-data; return ;;
     esac
-    for place in "$dir" midi res platform lib app; do
-        [ -e "$place/$name" ] && { echo "$place"; return; }
+    for place in "$dir" midi platform . res lib app; do
+        [ -e "$place/$name" ] && { dirname "${place#./}/$name" | sed 's|^\./||'; return; }
     done
     echo "?"
 }
-upward=""
-for file in $(git ls-files 2>/dev/null | grep -E '^(platform|midi|program|res)/.*\.(cpp|h)$' || \
-              find platform midi program res -name '*.cpp' -o -name '*.h'); do
+wrong=""
+for file in $(git ls-files 2>/dev/null | grep -E '^(platform|midi|program|res|frontend|lib|app)/.*\.(cpp|h)$' ||
+              find platform midi program res frontend lib app -name '*.cpp' -o -name '*.h'); do
     [ -e "$file" ] || continue
     dir=$(dirname "$file")
     mine=$(layer_of "$dir")
+    [ "$mine" != unknown ] || { wrong="$wrong\n$file is in no layer"; continue; }
     for name in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file"); do
-        theirs=$(layer_of "$(folder_of "$dir" "$name")")
-        # The same layer, below, or the system's own headers (windows.h's
-        # callers' ids and icon) are fine; the same folder is always fine.
-        if [ "$(folder_of "$dir" "$name")" != "$dir" ] && [ "$theirs" -gt "$mine" ]; then
-            upward="$upward\n$file includes $name ($(folder_of "$dir" "$name"))"
+        folder=$(folder_of "$dir" "$name")
+        if [ "$folder" = res-data ]; then
+            theirs=system-data
+        else
+            theirs=$(layer_of "$folder")
         fi
+        [ "$theirs" = "$mine" ] && continue
+        [ "$theirs" = system-data ] && [ "$mine" = system ] && continue
+        case " ${stands_on[$mine]} " in
+        *" $theirs "*) ;;
+        *) wrong="$wrong\n$file ($mine) includes $name ($theirs, in $folder)" ;;
+        esac
     done
 done
-# The windowing layer and the MIDI service are side by side: neither
-# includes the other.
-sideways=$(grep -Hn '^#include "' platform/user/*.cpp platform/user/*.h | grep -E '"(driver|device_table|graph_follower|input_slots)\.h"' || true)
-sideways="$sideways$(grep -Hn '^#include "user/' midi/*.cpp midi/*.h || true)"
-if [ -n "$upward" ] || [ -n "$sideways" ]; then
-    printf 'includes that run up a layer:%b\n%s\n' "$upward" "$sideways"
+if [ -n "$wrong" ]; then
+    printf 'includes a layer may not make:%b\n' "$wrong"
     exit 1
 fi
-echo "every layer includes only downward"
+echo "every layer includes only what it stands on"

@@ -9,7 +9,7 @@
 #include "program.h"
 #include "vantrel.h"
 #include "sent.h"
-#include "virtual_midi.h"
+#include "virtual/virtual_midi.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vantlib.h"
-#include "virtual_midi.h"
+#include "virtual/virtual_midi.h"
 
 namespace {
 

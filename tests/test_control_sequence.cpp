@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "control_sequence.h"
+#include "pipewire/control_sequence.h"
 
 using midi::SequenceWriter;
 

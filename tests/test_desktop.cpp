@@ -28,11 +28,10 @@
 #include "frontend/desktop/dialog_units.h"
 #include "user/front_end.h"
 #include "user/person.h"
-#include "user/windows_internal.h"
 #include "program.h"
 #include "scratch.h"
 #include "vantrel.h"
-#include "virtual_midi.h"
+#include "virtual/virtual_midi.h"
 
 namespace {
 
@@ -85,7 +84,7 @@ void runDesktop(Steps steps) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "vantrel", *argv[] = {name, nullptr};
-    platform::setFrontEnd(std::unique_ptr<platform::FrontEnd>(vantrelDesktopFrontEnd(argc, argv)));
+    platform::setFrontEnd(std::unique_ptr<platform::FrontEnd>(vantrelDesktopFrontEnd(argc, argv, nullptr)));
     steps.push_back([] { choose({"&Close\tAlt+F4"}); });
     size_t next = 0;
     QTimer timer;

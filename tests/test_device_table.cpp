@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "device_table.h"
+#include "follower/device_table.h"
 #include "kernel/profile_file.h"
 #include "kernel/profile_text.h"
 #include "scratch.h"

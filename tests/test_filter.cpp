@@ -8,7 +8,7 @@
 
 #include "vantlib.h"
 #include "sent.h"
-#include "virtual_midi.h"
+#include "virtual/virtual_midi.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 
 #include "capture.h"
-#include "driver.h"
+#include "service/driver.h"
 #include "jack_harness.h"
 #include "scratch.h"
 #include "vantlib.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipewire_graph.h"
+#include "pipewire/pipewire_graph.h"
 
 using midi::Direction;
 using midi::PipeWireGraph;

@@ -11,7 +11,7 @@
 
 #include "mmsystem.h"
 #include "scratch.h"
-#include "virtual_midi.h"
+#include "virtual/virtual_midi.h"
 
 namespace {
 

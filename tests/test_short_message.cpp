@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "short_message.h"
+#include "server/short_message.h"
 
 namespace {
 

@@ -42,6 +42,10 @@ FrontEnd &frontEnd();
 void watchForUnexpectedExit();
 void stopWatchingForUnexpectedExit();
 
+// Any thread (a signal's, say): closes the main window as its system menu's
+// Close does, at once or as soon as it exists.
+void requestMainWindowClose();
+
 // No display: message boxes and beeps go to standard error and answer OK.
 std::unique_ptr<FrontEnd> makeHeadlessFrontEnd();
 

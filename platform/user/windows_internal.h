@@ -19,8 +19,4 @@ HMENU newMenu();
 LRESULT dialogWindowProc(Window &dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT controlWindowProc(Window &control, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Any thread: closes the main window as its system menu's Close does (once
-// it exists).
-void requestMainWindowClose();
-
 } // namespace platform

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "short_message.h"
+#include "server/short_message.h"
 
 using namespace midi;
 

@@ -13,7 +13,7 @@
 #include "capture.h"
 #include "user/front_end.h"
 #include "user/person.h"
-#include "virtual_midi.h"
+#include "virtual/virtual_midi.h"
 
 namespace {
 

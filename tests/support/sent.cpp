@@ -2,7 +2,7 @@
 // Copyright (C) 2026 The Vantrel developers
 #include "sent.h"
 
-#include "virtual_midi.h"
+#include "virtual/virtual_midi.h"
 
 std::vector<DWORD> sentTo(int output) {
     std::vector<DWORD> sent(4096);

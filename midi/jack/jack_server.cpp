@@ -1,0 +1,430 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
+// The JACK server: one client "Vantrel" with the ports midi_in and midi_out.
+// Input devices are the other clients' MIDI output ports, output devices
+// their MIDI input ports; the graph follower numbers them and keeps open
+// devices connected. Here are only JACK's calls: the client and its
+// notices (the graph part) and the process callback (the real-time part).
+// The MIDI mapper is midi_out left to the patchbay.
+#include <pthread.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "service/input_slots.h"
+#include "jack/jack_library.h"
+#include "jack/jack_wake_ups.h"
+#include "server/server_presence.h"
+#include "server/send_queue.h"
+#include "server/server.h"
+#include "server/short_message.h"
+
+namespace midi {
+namespace {
+
+// True on JACK's process thread while it delivers a cycle's input: a send
+// made then joins that cycle. (Initial-exec: one load from the thread's block.)
+__attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
+
+// Why a client could not be opened, as one of the service's codes.
+MMRESULT reasonOf(jack_status_t status) {
+    if (status & JackServerFailed)
+        return MIDIERR_NOSERVER;
+    if (status & JackVersionError)
+        return MIDIERR_SERVERVERSION;
+    if (status & JackShmFailure)
+        return MIDIERR_SERVERMEMORY;
+    return MIDIERR_SERVERREFUSED;
+}
+
+// Caller holds a user of JACK's library.
+jack_client_t *openClient(const char *name, MMRESULT &failure) {
+    jack_status_t status{};
+    jack_client_t *client = jack.jack_client_open(name, JackNoStartServer, &status);
+    if (!client)
+        failure = reasonOf(status);
+    return client;
+}
+
+// The other clients' MIDI ports, leaving out our own and any box's.
+PortLists portsOf(jack_client_t *client, const std::string &ownPrefix) {
+    PortLists lists;
+    for (auto [direction, out] : {std::pair{JackPortIsOutput, &lists.inputs}, std::pair{JackPortIsInput, &lists.outputs}}) {
+        const char **names = jack.jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
+        for (const char **p = names; p && *p; ++p) {
+            std::string name = *p;
+            if (!oneOfOurs(name, ownPrefix))
+                out->push_back(name);
+        }
+        jack.jack_free(names);
+    }
+    return lists;
+}
+
+class JackServer final : public Server {
+public:
+    explicit JackServer(ServerListener &listener) : listener_(listener) {}
+    ~JackServer() override { letGo(); }
+
+    const char *name() const override { return "JACK server"; }
+
+    // From inside the callback the message joins this cycle's output at the
+    // frame of the message that came in; from anywhere else, the next cycle.
+    MMRESULT send(unsigned, DWORD message) override {
+        if (!deliveringCycle)
+            return sendNextCycle(message);
+        // Most are three-byte messages that came in as three bytes: written
+        // straight into the event JACK keeps for them.
+        if (cycle_.event.size != 3 || kShortMessageLength[message & 0xFF] != 3)
+            return sendInCycle(message);
+        jack_midi_data_t *event = jack.jack_midi_event_reserve(cycle_.out, cycle_.event.time, 3);
+        if (!event)
+            return dropped_.count(message);
+        event[0] = jack_midi_data_t(message);
+        event[1] = jack_midi_data_t(message >> 8);
+        event[2] = jack_midi_data_t(message >> 16);
+        return MMSYSERR_NOERROR;
+    }
+
+    // JACK's clock (jackd's is the raw monotonic clock) while its library
+    // is held and a client of it has opened (JACK's library sets its clock
+    // up then); until then the monotonic clock.
+    uint64_t nowMicros() override { return clockSet_ ? jack.jack_get_time() : monotonicMicros(); }
+
+private:
+    // Any other size in the cycle. A malformed event that came in short
+    // leaves as short as it came, rather than with data bytes made up for it.
+    [[gnu::noinline]] MMRESULT sendInCycle(DWORD message) {
+        uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], uint32_t(cycle_.event.size));
+        if (size == 0)
+            return MIDIERR_BADMSG;
+        jack_midi_data_t *event = jack.jack_midi_event_reserve(cycle_.out, cycle_.event.time, size);
+        if (!event)
+            return dropped_.count(message);
+        for (uint32_t i = 0; i < size; ++i)
+            event[i] = jack_midi_data_t(message >> (8 * i));
+        return MMSYSERR_NOERROR;
+    }
+
+    // Kept out of the way of the real-time path's own. The program itself
+    // sends only from its input callback; the service's midiOutShortMsg may
+    // be called from any thread all the same: such a send waits for the next
+    // cycle (one pop a cycle when nothing waits).
+    [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) { return queue_.sendNextCycle(listener_.joined(), message); }
+
+    // ---- The graph part: JACK's calls for the follower.
+
+    bool mayAnswer() override { return jackMayAnswer(); }
+
+    // Caller holds the follower's lock, as for all of the graph part.
+    bool holdLibrary(MMRESULT &failure) {
+        if (!held_ && !(held_ = jackLibrary.acquire()))
+            failure = MIDIERR_NOSERVER; // no JACK library: no JACK server
+        return held_;
+    }
+
+    bool join(MMRESULT &failure) override {
+        if (!holdLibrary(failure))
+            return false;
+        jack_client_t *client = openClient(kClientName, failure);
+        if (!client)
+            return false;
+        clockSet_ = true;
+        jack_port_t *in = jack.jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_port_t *out = jack.jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        if (!in || !out) {
+            failure = MIDIERR_NOPORTS;
+            jack.jack_client_close(client);
+            return false;
+        }
+        client_ = client;
+        in_ = in;
+        out_ = out;
+        inName_ = jack.jack_port_name(in);
+        outName_ = jack.jack_port_name(out);
+        ownPrefix_ = std::string(jack.jack_get_client_name(client)) + ":";
+        rate_.store(jack.jack_get_sample_rate(client), std::memory_order_relaxed);
+        clock_.rate = 0;
+        jack.jack_set_thread_init_callback(client, &JackServer::threadStarts, this);
+        jack.jack_set_sample_rate_callback(client, &JackServer::sampleRateThunk, this);
+        jack.jack_set_xrun_callback(client, &JackServer::xrunThunk, this);
+        jack.jack_set_process_callback(client, &JackServer::processThunk, this);
+        jack.jack_set_port_registration_callback(client, &JackServer::portRegistered, this);
+        jack.jack_set_port_rename_callback(client, &JackServer::portRenamed, this);
+        // jackd tells a client's loss with the one, PipeWire's JACK with the other.
+        jack.jack_on_info_shutdown(client, &JackServer::infoShutdown, this);
+        jack.jack_on_shutdown(client, &JackServer::shutdown, this);
+        if (jack.jack_activate(client) != 0) {
+            failure = MIDIERR_SERVERREFUSED;
+            leave();
+            return false;
+        }
+        return true;
+    }
+
+    void leave() override {
+        if (client_)
+            jack.jack_client_close(client_);
+        client_ = nullptr;
+        in_ = out_ = nullptr;
+    }
+
+    // The box uses another server: no client of ours is left open, so no
+    // thread of JACK's runs; its clock is not read again until a join.
+    void letGo() override {
+        leave();
+        if (held_)
+            jackLibrary.release();
+        held_ = clockSet_ = false;
+    }
+
+    // jackd2's client library can keep the wake-up of a client that closed
+    // while ours was opening, and a client that later takes its place
+    // downstream of us is never woken: joining again (our client is the
+    // process's only one) lets it go. One that outlives that is another
+    // client's of this process, which joining again cannot mend. Only jackd's
+    // library keeps its wake-ups in files; PipeWire's has none to keep.
+    bool sound() override {
+        if (!client_ || jackLibraryKind() != JackKind::Jackd)
+            return true;
+        std::set<std::string> kept = closedClientWakeUps();
+        bool outlived = std::includes(triedToMend_.begin(), triedToMend_.end(), kept.begin(), kept.end());
+        triedToMend_ = kept;
+        return kept.empty() || outlived;
+    }
+
+    PortLists listPorts() override { return portsOf(client_, ownPrefix_); }
+
+    bool listOnce(PortLists &ports, MMRESULT &failure) override {
+        if (!mayAnswer() || !holdLibrary(failure))
+            return false;
+        jack_client_t *client = openClient("vantrel-list", failure);
+        if (client) {
+            ports = portsOf(client, std::string(jack.jack_get_client_name(client)) + ":");
+            jack.jack_client_close(client);
+        }
+        letGo();
+        return client;
+    }
+
+    std::string ourPort(Direction direction) override { return direction == Direction::Input ? inName_ : outName_; }
+
+    Link link(const std::string &from, const std::string &to) override {
+        int result = jack.jack_connect(client_, from.c_str(), to.c_str());
+        return result == 0 || result == EEXIST ? Link::Made : Link::NotYet;
+    }
+
+    void unlink(const std::string &from, const std::string &to) override {
+        jack.jack_disconnect(client_, from.c_str(), to.c_str());
+    }
+
+    uint64_t cycles() override { return cycles_.load(std::memory_order_relaxed); }
+
+    bool stillAnswers() override {
+        MMRESULT failure = 0;
+        jack_client_t *probe = openClient("vantrel-probe", failure);
+        if (probe)
+            jack.jack_client_close(probe);
+        return probe || failure != MIDIERR_NOSERVER;
+    }
+
+    // The server's frame count moves on while our process thread sleeps.
+    // (PipeWire's JACK leaves a client it does not schedule out of the graph:
+    // there no cycle of its own runs either.)
+    bool runsWithoutUs() override {
+        jack_nframes_t before = jack.jack_last_frame_time(client_);
+        uint64_t ours = cycles_.load(std::memory_order_relaxed);
+        timespec tick{0, 50 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
+        return jack.jack_last_frame_time(client_) != before && cycles_.load(std::memory_order_relaxed) == ours;
+    }
+
+    // No cycle runs now to take from the queue.
+    void forgetQueued() override { queue_.drain(); }
+
+    // ---- JACK's notification threads: they tell the follower, and ask the
+    // server nothing (reading a port's name and flags is the client's own).
+
+    static void threadStarts(void *) { pthread_setname_np(pthread_self(), "vantrel-jack"); }
+
+    // The process thread works its clock out anew at its next cycle.
+    static int sampleRateThunk(jack_nframes_t rate, void *self) {
+        auto *server = static_cast<JackServer *>(self);
+        server->rate_.store(rate, std::memory_order_relaxed);
+        server->clock_.resync.store(true, std::memory_order_release);
+        return 0;
+    }
+
+    // JACK's count of frames has run on without our cycles.
+    static int xrunThunk(void *self) {
+        static_cast<JackServer *>(self)->clock_.resync.store(true, std::memory_order_relaxed);
+        return 0;
+    }
+
+    // The port's direction as a device, if it is another client's MIDI port.
+    std::optional<Direction> deviceDirection(jack_port_t *port, const char *name) {
+        const char *type = jack.jack_port_type(port);
+        if (!type || std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) != 0 || oneOfOurs(name, ownPrefix_))
+            return std::nullopt;
+        return jack.jack_port_flags(port) & JackPortIsOutput ? Direction::Input : Direction::Output;
+    }
+
+    static void portRegistered(jack_port_id_t id, int registered, void *self) {
+        auto *driver = static_cast<JackServer *>(self);
+        jack_port_t *port = jack.jack_port_by_id(driver->client_, id);
+        const char *name = port ? jack.jack_port_name(port) : nullptr;
+        if (!name || !*name) {
+            // A port that went before it could be looked at.
+            driver->listener_.notice({GraphNotice::Kind::Unknown});
+            return;
+        }
+        if (auto direction = driver->deviceDirection(port, name))
+            driver->listener_.notice({registered ? GraphNotice::Kind::Appeared : GraphNotice::Kind::Vanished, *direction, name});
+    }
+
+    static void portRenamed(jack_port_id_t id, const char *from, const char *to, void *self) {
+        auto *driver = static_cast<JackServer *>(self);
+        jack_port_t *port = jack.jack_port_by_id(driver->client_, id);
+        if (!port || !from || !to) {
+            driver->listener_.notice({GraphNotice::Kind::Unknown});
+            return;
+        }
+        if (auto direction = driver->deviceDirection(port, to))
+            driver->listener_.notice({GraphNotice::Kind::Renamed, *direction, from, to});
+    }
+
+    static void infoShutdown(jack_status_t, const char *, void *self) { static_cast<JackServer *>(self)->listener_.serverGone(); }
+    static void shutdown(void *self) { static_cast<JackServer *>(self)->listener_.serverGone(); }
+
+    // ---- The real-time part: no allocation, no lock, no system call, no wait.
+
+    static int processThunk(jack_nframes_t frames, void *self) {
+        return static_cast<JackServer *>(self)->process(frames);
+    }
+
+    int process(jack_nframes_t frames) {
+        // Counted once a cycle, with the cycles that passed input (one store).
+        uint64_t counted = cycles_.load(std::memory_order_relaxed) + 1;
+        // This cycle's first frame, counted on from the last cycle's.
+        jack_nframes_t frame = clock_.next;
+        clock_.next = frame + frames;
+        void *out = jack.jack_port_get_buffer(out_, frames);
+        jack.jack_midi_clear_buffer(out);
+        for (uint32_t queued; queue_.pop(queued);) {
+            uint8_t bytes[3];
+            if (size_t size = encodeShortMessage(queued, bytes); size && jack.jack_midi_event_write(out, 0, bytes, size))
+                dropped_.count(queued);
+        }
+        void *in = jack.jack_port_get_buffer(in_, frames);
+        uint32_t count = jack.jack_midi_get_event_count(in);
+        if (count == 0) {
+            cycles_.store(counted, std::memory_order_relaxed);
+            return 0;
+        }
+        unsigned n = beginCycle(started_);
+        cycles_.store(n ? counted + kCycleWithInput : counted, std::memory_order_relaxed);
+        if (n) {
+            const Delivery *started = started_.to;
+            // Time stamps: the cycle's start, as frames since the clock's
+            // anchor, and each event's offset in the cycle.
+            if (frame - clock_.frame >= clock_.rate || clock_.resync.load(std::memory_order_acquire))
+                frame = anchorClock(frames);
+            uint32_t millisPerFrame16 = clock_.millisPerFrame16;
+            uint32_t cycleMillis = clock_.millis + (((frame - clock_.frame) * millisPerFrame16 + clock_.fraction16) >> 16);
+            cycle_.out = out;
+            deliveringCycle = true;
+            for (uint32_t i = 0; i < count; ++i) {
+                // (Read into the cycle's state, where a send finds its frame and size.)
+                jack_midi_event_t &event = cycle_.event;
+                if (jack.jack_midi_event_get(&event, in, i) != 0)
+                    continue;
+                DecodedEvent decoded = decodeEvent(event.buffer, event.size);
+                uint32_t millis = cycleMillis + uint32_t((uint64_t(event.time) * millisPerFrame16) >> 16);
+                if (decoded.kind == EventKind::Short)
+                    deliverInCycle(started, n, WORD(MIM_DATA), decoded.packed, millis);
+                else if (decoded.kind == EventKind::Parts)
+                    deliverParts(started, n, event.buffer, event.size, millis);
+            }
+            deliveringCycle = false;
+        }
+        endCycle();
+        return 0;
+    }
+
+    // Off the common path: an event that is not one message, part by part,
+    // each sent at the event's frame with its own size.
+    [[gnu::noinline]] void deliverParts(const Delivery *started, unsigned n, const uint8_t *bytes, uint32_t size,
+                                        uint32_t millis) {
+        size_t dropped = readEventParts(bytes, size, [&](WORD wMsg, uint32_t packed, uint32_t partSize) {
+            cycle_.event.size = partSize;
+            deliverInCycle(started, n, wMsg, packed, millis);
+        });
+        if (dropped)
+            trimmed_.count();
+    }
+
+    // State of the cycle being delivered: valid on the process thread while
+    // deliveringCycle is true, and only there.
+    struct Cycle {
+        void *out = nullptr;         // this cycle's midi_out buffer
+        jack_midi_event_t event = {}; // the event being delivered: its frame and size
+    };
+    Cycle cycle_;
+    std::atomic<uint64_t> cycles_{0}; // written by the process thread alone
+    // Off the common path: an anchor on JACK's clock at this cycle's first
+    // frame, which the count of frames takes on from, and what a frame is
+    // worth at the rate now.
+    [[gnu::noinline]] jack_nframes_t anchorClock(jack_nframes_t frames) {
+        clock_.resync.store(false, std::memory_order_relaxed);
+        jack_nframes_t frame = jack.jack_last_frame_time(client_);
+        clock_.next = frame + frames;
+        clock_.rate = std::max<jack_nframes_t>(rate_.load(std::memory_order_relaxed), 1);
+        clock_.millisPerFrame16 = uint32_t((uint64_t(1000) << 16) / clock_.rate);
+        uint64_t micros = jack.jack_frames_to_time(client_, frame);
+        clock_.millis = uint32_t(micros / 1000);
+        clock_.fraction16 = uint32_t(micros % 1000 * 65536 / 1000);
+        clock_.frame = frame;
+        return frame;
+    }
+
+    // The process thread's own clock (also reset while the client is not
+    // active): milliseconds on JACK's clock at an anchor frame, taken again
+    // once a second's frames have passed, so the sound card's clock never
+    // drifts far from JACK's. The frames are counted cycle by cycle; an
+    // xrun, after which JACK's count runs ahead, has the anchor taken anew.
+    struct Clock {
+        uint32_t millis = 0, fraction16 = 0; // JACK's time at `frame`: milliseconds, and the rest << 16
+        jack_nframes_t frame = 0;
+        jack_nframes_t next = 0;             // the next cycle's first frame
+        jack_nframes_t rate = 0;             // 0: not anchored yet
+        uint32_t millisPerFrame16 = 0;       // milliseconds per frame << 16
+        std::atomic<bool> resync{false};     // set by JACK's xrun and rate notices
+    };
+    Clock clock_;
+    StartedInputs started_; // the process thread's own
+    std::atomic<jack_nframes_t> rate_{48000}; // the server's rate, as its notice tells
+    SendQueue<4096> queue_;
+
+    // Set while joining, under the follower's lock; the process thread and
+    // the notification threads read them only while the client is active.
+    ServerListener &listener_;
+    std::set<std::string> triedToMend_; // stale wake-ups a join again was to let go of
+    bool held_ = false;     // a user of JACK's library
+    bool clockSet_ = false; // and a client of it has opened
+    jack_client_t *client_ = nullptr;
+    jack_port_t *in_ = nullptr, *out_ = nullptr;
+    std::string inName_ = std::string(kClientName) + ":midi_in", outName_ = std::string(kClientName) + ":midi_out";
+    std::string ownPrefix_ = std::string(kClientName) + ":";
+};
+
+} // namespace
+
+std::unique_ptr<Server> makeJackServer(ServerListener &listener) { return std::make_unique<JackServer>(listener); }
+
+} // namespace midi

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright (C) 2026 The Vantrel developers
+// What the program asks of the MIDI service beyond the calls the system
+// makes (mmsystem.h): which servers to try, the devices listed for a person
+// on the command line, and what the service does now.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mmsystem.h"
+
+namespace midi {
+
+// From now on only JACK is tried (the command line named a JACK server).
+void useJackOnly();
+
+// What the service does now, for a person to see at a glance.
+struct ServiceState {
+    std::string server;                                        // whose: "JACK server"; empty while none is joined
+    std::vector<std::pair<std::string, bool>> inputs, outputs; // the open devices: port, there now
+    bool patchbay = false;                                     // the patchbay output is open
+    uint64_t cyclesWithInput = 0;                              // so far: each cycle that passed input
+};
+ServiceState serviceState();
+
+// The devices as the service numbers them, for a listing on the command line:
+// the full port names, whether each is there. Registers no ports.
+struct DeviceListing {
+    std::vector<std::pair<std::string, bool>> inputs, outputs; // port, present
+    std::string patchbay;                                      // the mapper's name
+    std::string server;                                        // whose ports: "JACK server"
+};
+MMRESULT listDevices(DeviceListing &listing);
+
+} // namespace midi
