@@ -16,14 +16,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jack_session start
 runs=${RUNS:-5}
 
-x_display 90 139
-export DISPLAY=$display
-Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-wait_for 'xdotool getmouselocation >/dev/null 2>&1' || { echo "Xvfb did not start"; exit 1; }
-openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
-wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
-sleep 0.5
+start_xvfb -screen 0 800x600x24
+launch openbox --sm-disable >/dev/null 2>&1
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || die "openbox did not start"
+start_jackd
 
 # once TITLE COMMAND...: milliseconds from exec to a visible window TITLE.
 once() {
@@ -68,13 +64,13 @@ printf '%-44s %10s %10s\n' "  Qt libraries mapped" "$vantrel_qt" "$minimal_qt"
 # A display that takes connections and never answers: how long until the
 # box has gone headless (its ports are there), and how long a SIGTERM then
 # waits.
-x_display 140 180
-silent=${display#:}
-python3 -c 'import socket,sys,time; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8); time.sleep(60)' \
-    "/tmp/.X11-unix/X$silent" & pids+=($!)
-wait_for "[ -S /tmp/.X11-unix/X$silent ]"
+shown=$display
+start_xvfb
+silent=$display
+kill -STOP $xvfb
+export DISPLAY=$shown
 start=$(date +%s%N)
-DISPLAY=:$silent "$build/vantrel" >/dev/null 2>&1 & pid=$!
+DISPLAY=$silent "$build/vantrel" >/dev/null 2>&1 & pid=$!
 wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"'
 headless=$(( ($(date +%s%N) - start) / 1000000 ))
 start=$(date +%s%N)

@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Copyright (C) 2026 The Vantrel developers
-# Sourced by the scripts that run Vantrel on a JACK server of their own.
+# Sourced by the scripts that run Vantrel on servers of their own: the demo,
+# the live tests and the benchmarks. A session is a guest on the machine it
+# runs on: everything it starts carries its mark and ends with it, and it
+# removes only what it made.
 
 # device_number VANTREL... KIND PORT prints the number vantrel.ini stores to
 # choose PORT (KIND is InputDevice or OutputDevice), as the program itself
@@ -15,53 +18,144 @@ device_number() {
 
 # jack_session NAME: a work directory ($work), a private server name and
 # settings, runtime and temporary directories of the session's own, no
-# display, a home of its own, and a list of processes ($pids) that end with the session, which
-# ends with the script (or at a signal).
+# display, a home of its own, and a list of processes ($pids) that end with
+# the session, which ends with the script (or at a signal). Every process
+# started in the session carries its mark (VANTREL_SESSION), so that one
+# that left the session's tree (a daemon a test's D-Bus started) ends with
+# it too.
 jack_session() {
     work=$(mktemp -d)
+    export VANTREL_SESSION="$work"
     export JACK_DEFAULT_SERVER="vantrel-$1-$$" JACK_NO_START_SERVER=1
     export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" HOME="$work/home"
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$HOME"
     chmod 700 "$XDG_RUNTIME_DIR"
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-    pids=()
-    # Files of the session's own outside $work, such as the socket and lock
-    # of an X server it started (which a killed server leaves behind).
-    leftovers=()
-    trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -f "${leftovers[@]}"; rm -rf "$work"' EXIT
+    pids=() xservers=()
+    failures=0 case=""
+    trap end_session EXIT
     trap 'exit 1' INT TERM
 }
 
-# example_rig VANTREL: a private jackd ($jackd_pid), JACK's example sequencer
-# as the keyboard (keys:out, playing note 48) and its MIDI dump as the
-# synthesizer (synth:input, dumping into $work/dump); sets $input and $output
-# to their device numbers. Ends the script if they do not come up.
-example_rig() {
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & jackd_pid=$!; pids+=($jackd_pid)
-    wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
-    jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1 & pids+=($!)
-    jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
-    rig_program=$1 # (wait_for's condition is evaluated inside wait_for, where $1 is its own)
-    wait_for '[ -n "$(device_number "$rig_program" InputDevice keys:out)" ] && [ -n "$(device_number "$rig_program" OutputDevice synth:input)" ]' \
-        || { echo "the example clients did not come up"; exit 1; }
-    input=$(device_number "$rig_program" InputDevice keys:out) output=$(device_number "$rig_program" OutputDevice synth:input)
+# The processes that carry this session's mark, but the script's own shell.
+session_processes() {
+    local p
+    for p in /proc/[0-9]*; do
+        p=${p#/proc/}
+        [ "$p" = $$ ] || [ "$p" = "$BASHPID" ] && continue
+        grep -qzxF "VANTREL_SESSION=$work" "/proc/$p/environ" 2>/dev/null && echo "$p"
+    done
 }
 
-# x_display FIRST LAST: a free X display number in that range ($display,
-# ":N"), whose socket and lock the session's end removes.
-x_display() {
-    local n
-    display=""
-    for n in $(seq "$1" "$2"); do
-        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
-    done
-    [ -n "$display" ] && leftovers+=("/tmp/.X11-unix/X$n" "/tmp/.X$n-lock")
+end_session() {
+    end_xservers
+    kill -9 "${pids[@]}" 2>/dev/null
+    wait 2>/dev/null
+    local left
+    left=$(session_processes)
+    # shellcheck disable=SC2086
+    [ -z "$left" ] || { kill -9 $left 2>/dev/null; sleep 0.1; }
+    rm -rf "$work"
+}
+
+# fail WHAT: says that the case failed and why, with the box's last lines of
+# standard error ($work/stderr, but for its trace lines and what else
+# $stderr_noise matches), and counts it.
+fail() {
+    echo "FAIL: ${case:+$case: }$*"
+    [ -s "$work/stderr" ] && grep -vE "${stderr_noise:-Add split}" "$work/stderr" | tail -n 10 | sed 's/^/    stderr: /'
+    failures=$((failures + 1))
+}
+# die WHAT: a failure after which the script cannot go on.
+die() { fail "$@"; exit 1; }
+# finish WHAT: the end of the script: exit code 1 if a case failed, else
+# WHAT is said.
+finish() {
+    [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
+    echo "$*"
 }
 
 # launch COMMAND...: runs it in the background as $pid, one of the session's
 # processes, without the script's traps (a signal that comes before the
 # exec must not run them).
 launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; pids+=($pid); }
+
+# start_jackd [PERIOD]: a private jackd with the dummy backend ($jackd_pid),
+# at 48 kHz and PERIOD frames (256); ends the script if it does not answer.
+start_jackd() {
+    launch jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${1:-256}" >/dev/null 2>&1; jackd_pid=$pid
+    wait_for 'jack_lsp >/dev/null 2>&1' || die "jackd did not start"
+}
+
+# peers [COMMAND...]: JACK's example sequencer as the keyboard (keys:out,
+# playing note 48 four times a second) and its MIDI dump as the synthesizer
+# (synth:input, dumping into $work/dump), started at once (through COMMAND,
+# pw-jack say); their pids are ${client[keys]} and ${client[synth]}.
+declare -A client
+peers() {
+    launch "$@" jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1; client[keys]=$pid
+    launch "$@" jack_midi_dump synth >"$work/dump" 2>/dev/null; client[synth]=$pid
+}
+# end_peers: the keyboard and the synthesizer end at once.
+end_peers() {
+    local c
+    for c in keys synth; do kill -9 "${client[$c]}" 2>/dev/null; wait "${client[$c]}" 2>/dev/null; done
+}
+
+# peer_numbers VANTREL...: waits until the keyboard and the synthesizer have
+# device numbers, and sets $input and $output to them; ends the script if
+# they do not come up.
+peer_numbers() {
+    rig_program=("$@") # (wait_for's condition is evaluated inside wait_for, where $@ is its own)
+    wait_for '[ -n "$(device_number "${rig_program[@]}" InputDevice keys:out)" ] && [ -n "$(device_number "${rig_program[@]}" OutputDevice synth:input)" ]' ||
+        die "the keyboard and the synthesizer did not come up"
+    input=$(device_number "$@" InputDevice keys:out) output=$(device_number "$@" OutputDevice synth:input)
+}
+
+# settings INPUT OUTPUT: vantrel.ini choosing them, with channel 1 split at
+# note 50 to channel 2 (note 48 then arrives as 91 30).
+settings() {
+    printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' "$1" "$2" \
+        >"$XDG_CONFIG_HOME/vantrel.ini"
+}
+
+# example_rig VANTREL: a private jackd, the keyboard and the synthesizer,
+# their numbers in $input and $output.
+example_rig() {
+    start_jackd
+    peers
+    peer_numbers "$1"
+}
+
+# start_xvfb [ARGUMENT...]: an X server of the session's own on a display
+# number it takes itself (another job's may hold any other), as $DISPLAY,
+# $display and $xvfb; ends the script if it does not start.
+start_xvfb() {
+    local said="$work/display.$RANDOM"
+    : >"$said"
+    launch Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$said" >/dev/null 2>&1; xvfb=$pid
+    wait_for 'grep -q "^[0-9]*$" "$said"' || die "Xvfb did not start"
+    display=":$(cat "$said")"
+    xservers+=("$xvfb:${display#:}")
+    export DISPLAY=$display
+}
+
+# The session's X servers end first, asked: each then removes its socket and
+# lock. Of one that was killed, only the files whose lock names it are
+# removed (another server may have taken its number since).
+end_xservers() {
+    local x
+    for x in "${xservers[@]}"; do kill -TERM "${x%:*}" 2>/dev/null; kill -CONT "${x%:*}" 2>/dev/null; done
+    for x in "${xservers[@]}"; do
+        local pid=${x%:*} n=${x#*:}
+        for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+        kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+        if [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
+            rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+        fi
+    done
+    xservers=()
+}
 
 # ports_gone: no Vantrel's ports are left in the graph (seen through
 # ${run[@]}, pw-jack say, where a script sets it).

@@ -33,6 +33,15 @@ demo=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-demo-XXXXXX")
 export JACK_DEFAULT_SERVER="vantrel-demo-$$" JACK_NO_START_SERVER=1
 export XDG_CONFIG_HOME="$demo/config"
 mkdir -p "$XDG_CONFIG_HOME"
+# The demonstration's box has a home and a runtime folder of its own, so that
+# a Vantrel of yours that runs already (one box a user) neither stops it nor
+# meets it.
+demo_home="$demo/home" demo_run="$demo/run"
+mkdir -p "$demo_home" "$demo_run"
+chmod 700 "$demo_run"
+if pgrep -u "$(id -u)" -x vantrel >/dev/null; then
+    beside=" (a Vantrel of yours is running already: the demonstration's runs beside it, with settings of its own)"
+fi
 pids=()
 server=""
 # Clients first, then the server, so JACK tidies up after each of them.
@@ -45,7 +54,7 @@ stop() {
 trap stop EXIT
 trap 'exit 0' INT TERM
 
-echo "No JACK or PipeWire server answers: starting a private demonstration. Ctrl-C ends it."
+echo "No JACK or PipeWire server answers: starting a private demonstration${beside:-}. Ctrl-C ends it."
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$demo/jackd.log" 2>&1 & server=$!
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 # A keyboard playing note 60 (above the split) and note 48 (below it).
@@ -61,8 +70,11 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 echo "$trace_note"
-printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
-    "$(device_number build/vantrel InputDevice demo_keyboard:out)" \
-    "$(device_number build/vantrel OutputDevice demo_synth:input)" >"$XDG_CONFIG_HOME/vantrel.ini"
-build/vantrel "$@" & pids+=($!)
+settings "$(device_number build/vantrel InputDevice demo_keyboard:out)" "$(device_number build/vantrel OutputDevice demo_synth:input)"
+# (A Wayland display is found in the runtime folder: named by its path.)
+case "${WAYLAND_DISPLAY:-}" in
+"" | /*) ;;
+*) export WAYLAND_DISPLAY="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY" ;;
+esac
+HOME="$demo_home" XDG_RUNTIME_DIR="$demo_run" build/vantrel "$@" & pids+=($!)
 wait "${pids[-1]}"

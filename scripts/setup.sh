@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libjack-jackd2-dev jackd2 libpipewire-0.3-dev)
+packages=(build-essential cmake pkg-config libjack-jackd2-dev jackd2 "jack-example-tools?" libpipewire-0.3-dev)
 desktop=ON
 if [ "${1:-run}" = stage ]; then
     desktop=OFF
@@ -15,7 +15,7 @@ else
     packages+=(qt6-base-dev qt6-svg-dev fonts-dejavu-core)
 fi
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-14-dev xvfb xauth xdotool openbox trayer valgrind systemd file pipewire pipewire-jack pipewire-bin wireplumber dbus weston qt6-wayland imagemagick appstream man-db iproute2 at-spi2-core python3-pyatspi x11-apps x11-utils)
+    packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-dev xvfb xauth xdotool openbox trayer valgrind systemd file pipewire pipewire-jack pipewire-bin wireplumber dbus weston qt6-wayland imagemagick appstream man-db iproute2 at-spi2-core python3-pyatspi x11-apps x11-utils)
 fi
 
 . scripts/packages.sh

@@ -28,25 +28,36 @@ suite() {
     mkdir "$tmp/tmp" "$tmp/home"
     chmod 711 "$scratch_root" "$tmp" "$tmp/tmp" # the tests' second user reaches its own scratch space
     # A home of the stage's own: what a test would write into the user's
-    # home lands there, and is found.
+    # home lands there, and is found. Every process the stage starts carries
+    # its mark, so that one left running is found too.
     local displays_before
-    displays_before=$(ls -A /tmp/.X11-unix 2>/dev/null)
-    TMPDIR="$tmp/tmp" HOME="$tmp/home" ctest "$@"
+    displays_before=$(ls -A /tmp/.X11-unix 2>/dev/null || true)
+    VANTREL_SUITE="$tmp" TMPDIR="$tmp/tmp" HOME="$tmp/home" ctest "$@"
     # The X servers the tests start leave no socket behind. (One that a
     # running X server listens on is that server's: another job's on a
     # shared machine, not a leftover.)
     local displays_left socket
-    displays_left=$(comm -13 <(echo "$displays_before") <(ls -A /tmp/.X11-unix 2>/dev/null) | while read -r socket; do
+    displays_left=$(comm -13 <(echo "$displays_before") <(ls -A /tmp/.X11-unix 2>/dev/null || true) | while read -r socket; do
         ss -xlH 2>/dev/null | grep -qF " /tmp/.X11-unix/$socket " || echo "$socket"
     done)
     [ -z "$displays_left" ] || { echo "the suite left X display sockets behind: $displays_left"; exit 1; }
     local left
     left=$(ls -A "$tmp/tmp" "$tmp/home" | grep -v ':$' | grep -v '^$' || true)
     [ -z "$left" ] || { echo "the suite left behind in its temporary directory or its home:"; ls -lAR "$tmp"; exit 1; }
-    # Nor a process of the tests' second user (uid 64123), whose holders of
-    # locks must end with the test.
-    if pgrep -u 64123 >/dev/null; then
-        echo "the suite left processes of its second user running:"; ps -f -u 64123; exit 1
+    # Nor a process: none that carries the stage's mark, and none of the
+    # tests' second user (uid 64123), whose holders of locks must end with
+    # the test.
+    local running p
+    running=$(for p in /proc/[0-9]*; do
+        grep -qzxF "VANTREL_SUITE=$tmp" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
+    done)
+    running="$running $(pgrep -u 64123 || true)"
+    if [ -n "${running// /}" ]; then
+        echo "the suite left processes running:"
+        # shellcheck disable=SC2086
+        ps -o pid,user,args -p $running
+        kill -9 $running 2>/dev/null
+        exit 1
     fi
     local device
     for device in /dev/null /dev/zero; do

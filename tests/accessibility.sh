@@ -21,32 +21,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session accessibility
 atspi() { /usr/bin/python3 "$here/tests/support/atspi.py" "$@"; }
-failures=0
-fail() { echo "FAIL: $case: $*"; grep -v "Add split" "$work/stderr" 2>/dev/null | sed 's/^/    stderr: /' | tail -5; failures=$((failures + 1)); }
+example_rig "$vantrel"
 
-start_jackd() {
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & jackd_pid=$!; pids+=($jackd_pid)
-    wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
-}
-declare -A client
-peers() {
-    launch jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1; client[keys]=$pid
-    launch jack_midi_dump synth >/dev/null 2>&1; client[synth]=$pid
-    wait_for 'jack_lsp | grep -q "^synth:input$"'
-}
-end_peers() { for c in keys synth; do kill -9 "${client[$c]}" 2>/dev/null; wait "${client[$c]}" 2>/dev/null; done; }
-start_jackd
-peers
-input=$(device_number "$vantrel" InputDevice keys:out) output=$(device_number "$vantrel" OutputDevice synth:input)
-[ -n "$input" ] && [ -n "$output" ] || { echo "the peers did not come up"; exit 1; }
-
-x_display 150 190
-Xvfb $display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-wait_for "[ -e /tmp/.X11-unix/X${display#:} ]" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=$display
-openbox >"$work/openbox.log" 2>&1 & pids+=($!)
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || { echo "openbox did not start: $(cat "$work/openbox.log")"; exit 1; }
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & pids+=($!)
+start_xvfb -screen 0 1024x768x24
+launch openbox >"$work/openbox.log" 2>&1
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || die "openbox did not start: $(cat "$work/openbox.log")"
+# (Its own bus daemon carries the session's mark, and ends with the session.)
+launch /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 window() { for _ in $(seq 100); do w=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$w" ] && echo "$w" && return 0; sleep 0.1; done; return 1; }
 
@@ -135,10 +116,9 @@ wait_for 'states | grep -q "Input: keys:out (absent)|Output: synth:input (absent
     || fail "devices gone: $(states)"
 kill -9 $jackd_pid; wait $jackd_pid 2>/dev/null
 wait_for 'states | grep -q "No JACK or PipeWire server answers"' || fail "server gone: $(states)"
-start_jackd; peers
+start_jackd; peers; peer_numbers "$vantrel"
 wait_for 'states | grep -q "On the JACK server|Input: keys:out|Output: synth:input|Notes passed"' || fail "server back: $(states)"
 echo "ok: $case"
 
 end $box
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all accessibility cases passed"
+finish "all accessibility cases passed"

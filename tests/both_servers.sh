@@ -14,31 +14,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session both
 command -v pipewire >/dev/null || { echo "PipeWire is not installed"; exit 77; }
-failures=0
-fail() { echo "FAIL: $case: $*"; grep -v "Add split" "$work/stderr" 2>/dev/null | sed 's/^/    stderr: /' | tail -8; failures=$((failures + 1)); }
-
-start_jackd() {
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & jackd_pid=$!; pids+=($jackd_pid)
-    wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
-}
-declare -A client
-peers() {
-    launch jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1; client[keys]=$pid
-    launch jack_midi_dump synth >"$work/dump" 2>/dev/null; client[synth]=$pid
-}
 listed_on() { "$vantrel" --list-devices 2>/dev/null | head -1 | grep -qx "; the devices of the $1 server"; }
 maps() { grep -q "$1" "/proc/$box/maps"; }
 threads() { cat /proc/$box/task/*/comm | sort | tr '\n' ' '; }
 
-pipewire >"$work/pipewire.log" 2>&1 & pids+=($!)
-wait_for 'pw-link -o >/dev/null 2>&1' || { echo "PipeWire did not start"; exit 1; }
-start_jackd
-peers
-wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
-    || { echo "the example clients did not come up"; exit 1; }
-printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
-    "$(device_number "$vantrel" InputDevice keys:out)" "$(device_number "$vantrel" OutputDevice synth:input)" \
-    >"$XDG_CONFIG_HOME/vantrel.ini"
+launch pipewire >"$work/pipewire.log" 2>&1
+wait_for 'pw-link -o >/dev/null 2>&1' || die "PipeWire did not start"
+example_rig "$vantrel"
+settings "$input" "$output"
 
 case="both answer: the box is on JACK"
 launch "$vantrel" --headless 2>"$work/stderr"; box=$pid
@@ -49,7 +32,7 @@ echo "ok: $case (threads: $(threads))"
 
 case="jackd dies: the box goes to PipeWire"
 kill -9 $jackd_pid; wait $jackd_pid 2>/dev/null
-for c in keys synth; do kill -9 "${client[$c]}" 2>/dev/null; wait "${client[$c]}" 2>/dev/null; done
+end_peers
 wait_for 'grep -q "joined the PipeWire server" "$work/stderr"' || fail "it did not join PipeWire"
 wait_for 'pw-link -i 2>/dev/null | grep -qx Vantrel:midi_in' || fail "its node is not on PipeWire"
 listed_on PipeWire || fail "the listing does not say PipeWire"
@@ -71,5 +54,4 @@ echo "ok: $case (threads: $(threads))"
 case="closing"
 end $box
 echo "ok: $case"
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all cases passed with both servers"
+finish "all cases passed with both servers"

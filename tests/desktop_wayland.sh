@@ -19,24 +19,19 @@ ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 || { 
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session wayland
-failures=0
-fail() { echo "FAIL: $*"; grep -v -e 'Add split' -e '^\[' "$work/stderr" 2>/dev/null | head -10; failures=$((failures + 1)); }
+stderr_noise="Add split|^\\["
 
 # Weston's output is a 480×360 window at the top left of a larger X screen,
 # so the pointer can come into it from outside (weston's seat takes the
 # pointer on entering, and the keys while the pointer is in it).
-x_display 181 220
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-export DISPLAY=$display
-Xvfb "$DISPLAY" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-wait_for 'xdotool getmouselocation >/dev/null 2>&1' || { echo "Xvfb did not start"; exit 1; }
+start_xvfb -screen 0 640x480x24
 # (Without its close animation: while weston fades a closed window out, for
 # about a second, it gives the keyboard to no window, which no client can
 # change; GNOME and KDE give it back at once.)
 printf '[shell]\nclose-animation=none\n' >"$work/weston.ini"
-weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman --socket=wayland-vantrel --width=480 --height=360 \
-    >"$work/weston.log" 2>&1 & weston=$!; pids+=($weston)
-wait_for '[ -S "$XDG_RUNTIME_DIR/wayland-vantrel" ]' || { echo "weston did not start"; exit 1; }
+launch weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman --socket=wayland-vantrel --width=480 --height=360 \
+    >"$work/weston.log" 2>&1; weston=$pid
+wait_for '[ -S "$XDG_RUNTIME_DIR/wayland-vantrel" ]' || die "weston did not start"
 export WAYLAND_DISPLAY=wayland-vantrel QT_QPA_PLATFORM=wayland
 # Widgets draw into shared memory; Qt's EGL buffer integration, which Mesa
 # backs, would only load and unload a library that keeps memory
@@ -45,12 +40,13 @@ export WAYLAND_DISPLAY=wayland-vantrel QT_QPA_PLATFORM=wayland
 export QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none
 
 # The protocol the program speaks tells its windows' titles and sizes, its
-# menus (popups) and its moves.
+# menus (popups) and its moves. (libwayland 1.23 writes an object as
+# interface#id, 1.21 as interface@id.)
 said() { grep -c "$1" "$work/stderr"; }
 WAYLAND_DEBUG=1 launch "$vantrel" 2>"$work/stderr"; box=$pid
 wait_for 'grep -q "set_window_geometry" "$work/stderr"' || fail "no window came up"
-grep -q 'xdg_toplevel@[0-9]*\.set_title("MIDI Vantrel")' "$work/stderr" || fail "the window is not titled MIDI Vantrel"
-read -r width height < <(sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(0, 0, \([0-9]*\), \([0-9]*\)).*/\1 \2/p' "$work/stderr" | head -1)
+grep -q 'xdg_toplevel[@#][0-9]*\.set_title("MIDI Vantrel")' "$work/stderr" || fail "the window is not titled MIDI Vantrel"
+read -r width height < <(sed -n 's/.*xdg_surface[@#][0-9]*\.set_window_geometry(0, 0, \([0-9]*\), \([0-9]*\)).*/\1 \2/p' "$work/stderr" | head -1)
 # The icon, 6 points of margin, the caption: no title bar above them.
 [ -n "${height:-}" ] && [ "$height" -lt 80 ] || fail "the window is ${width:-?}×${height:-?}: decorated?"
 
@@ -70,7 +66,7 @@ if [ "$x" -lt 240 ]; then aside="440 330"; else aside="20 330"; fi
 xdotool mousemove 600 450; sleep 0.2; xdotool mousemove $aside; sleep 0.3
 
 popups() { said 'get_popup('; }
-menus_open() { echo $(($(popups) - $(said 'xdg_popup@[0-9]*\.destroy()'))); }
+menus_open() { echo $(($(popups) - $(said 'xdg_popup[@#][0-9]*\.destroy()'))); }
 
 xdotool mousemove $((x + 5)) $((y + 10)) click 1; sleep 0.2; xdotool mousemove $aside
 wait_for '[ "$(menus_open)" = 1 ]' || fail "a click on the icon opened no menu"
@@ -87,9 +83,9 @@ done
 
 xdotool key shift+F10; sleep 0.3; xdotool key b # A&bout...
 wait_for 'grep -q "set_title(\"About Vantrel\")" "$work/stderr"' || fail "Shift+F10 and B did not open About"
-toplevels=$(said 'xdg_toplevel@[0-9]*\.destroy()')
+toplevels=$(said 'xdg_toplevel[@#][0-9]*\.destroy()')
 xdotool key Return
-wait_for '[ "$(said "xdg_toplevel@[0-9]*\.destroy()")" -gt "$toplevels" ]' || fail "Return did not close About"
+wait_for '[ "$(said "xdg_toplevel[@#][0-9]*\.destroy()")" -gt "$toplevels" ]' || fail "Return did not close About"
 # The icon has the keyboard again at once: Shift+F10 opens its menu.
 sleep 0.2
 before=$(popups)
@@ -125,5 +121,4 @@ for _ in $(seq 50); do kill -0 $box 2>/dev/null || break; sleep 0.1; done
 if kill -0 $box 2>/dev/null; then fail "still running 5 s after the compositor died"; kill -9 $box; fi
 wait $box; code=$?
 [ "$code" -lt 128 ] || fail "it died of signal $((code - 128)) when the compositor died"
-[ $failures = 0 ] || exit 1
-echo "on Wayland the icon window is ${width}×${height}, undecorated, drawn; a click, Shift+F10 and Menu open its menu, B About; Move and a drag moved it; SIGTERM ends the program with exit 0, the compositor's death with exit $code"
+finish "on Wayland the icon window is ${width}×${height}, undecorated, drawn; a click, Shift+F10 and Menu open its menu, B About; Move and a drag moved it; SIGTERM ends the program with exit 0, the compositor's death with exit $code"

@@ -10,20 +10,15 @@ vantrel="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session desktop
-failures=0
-fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | grep -v 'Add split' | head -10; failures=$((failures + 1)); }
-
 example_rig "$vantrel"
-settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' "$input" "$1" >"$XDG_CONFIG_HOME/vantrel.ini"; }
+# output: vantrel.ini choosing the keyboard and that output, and no table of
+# split points.
+output_is() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n' "$input" "$1" >"$XDG_CONFIG_HOME/vantrel.ini"; }
 
 start_display() {
-    x_display 90 139
-    [ -n "$display" ] || { echo "no free X display number"; exit 1; }
-    export DISPLAY=$display
-    Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!; pids+=($xvfb)
-    wait_for 'xdotool getmouselocation >/dev/null 2>&1' || { echo "Xvfb did not start"; exit 1; }
-    openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
-    sleep 0.5
+    start_xvfb -screen 0 800x600x24
+    launch openbox --sm-disable >/dev/null 2>&1
+    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || die "openbox did not start"
 }
 window() { # caption: waits for the window and prints its id
     local id
@@ -50,7 +45,7 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 start_display
 
 case="typing a split point into the Split Map"
-settings "$output"
+output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 if dialog=$(open_from_icon "i s" "Channel Split Setup"); then
     xdotool key ctrl+a
@@ -67,7 +62,7 @@ end $pid
 echo "ok: $case"
 
 case="text typed into a list's field is no choice"
-settings "$output"
+output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 if dialog=$(open_from_icon "i c" "Vantrel MIDI Configure"); then
     xdotool key ctrl+a
@@ -81,21 +76,21 @@ end $pid
 echo "ok: $case"
 
 case="SIGTERM while a dialog is up"
-settings "$output"
+output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 open_from_icon "i c" "Vantrel MIDI Configure" >/dev/null || fail "MIDI Configure did not open from the icon"
 end $pid
 echo "ok: $case"
 
 case="SIGTERM while the error box is up"
-settings 50
+output_is 50
 launch "$vantrel" 2>"$work/stderr"
 window "Vantrel" >/dev/null || fail "no error box"
 end $pid
 echo "ok: $case"
 
 case="the keyboard alone opens the icon's menu and About"
-settings "$output"
+output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 for keys in Menu shift+F10 Return space; do
     if icon=$(window "MIDI Vantrel"); then
@@ -122,7 +117,7 @@ echo "ok: $case"
 # as its Cancel would (About: as its OK), nothing is stored, and the icon's
 # menu opens again.
 case="a dialog destroyed from outside ends, and the icon works again"
-settings "$output"
+output_is "$output"
 before=$(cat "$XDG_CONFIG_HOME/vantrel.ini")
 launch "$vantrel" 2>"$work/stderr"
 for dialog in "b|About Vantrel" "i s|Channel Split Setup"; do
@@ -142,7 +137,7 @@ end $pid
 echo "ok: $case"
 
 case="a minimise request leaves the icon on screen, and Move moves it"
-settings "$output"
+output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 if icon=$(window "MIDI Vantrel"); then
     xdotool windowminimize "$icon"
@@ -174,7 +169,7 @@ end $pid
 echo "ok: $case"
 
 case="the icon follows a tray that comes after it and goes, and comes back where it was"
-settings "$output"
+output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 icon=$(window "MIDI Vantrel") || fail "no icon window without a tray"
 xdotool windowmove "$icon" 300 200; sleep 0.5
@@ -193,7 +188,7 @@ end $pid
 echo "ok: $case"
 
 case="the X server dies under it"
-settings "$output"
+output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 window "MIDI Vantrel" >/dev/null || fail "no icon window"
 wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"'
@@ -205,5 +200,4 @@ wait $pid; code=$?
 wait_for ports_gone || fail "its ports outlived it"
 echo "ok: $case (exit code $code)"
 
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all desktop cases passed"
+finish "all desktop cases passed"

@@ -17,27 +17,23 @@ chmod 755 "$work" "$HOME"
 other=64123
 other_ids=(--reuid=$other --regid=$other --clear-groups)
 as_other() { setpriv "${other_ids[@]}" "$@"; }
-failures=0
-fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | head -20; failures=$((failures + 1)); }
-
 example_rig "$vantrel"
-settings=$(printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' "$input" "$output")
 table=$(cat "$XDG_CONFIG_HOME/vantrel-devices.ini")
 fresh_settings() {
     rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; chmod 755 "$XDG_CONFIG_HOME"
-    printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/vantrel.ini"
+    settings "$input" "$output"
     printf '%s\n' "$table" >"$XDG_CONFIG_HOME/vantrel-devices.ini"
 }
 notes_pass() { : >"$work/dump"; wait_for 'grep -q ": 91 30" "$work/dump"'; }
 started() { wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"'; }
-box() { "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid); }
+box() { launch "$vantrel" --headless 2>"$work/stderr"; }
 
 case="another user holds a lock on the settings directory and the home"
 fresh_settings
 # One process each, holding the lock for as long as it lives.
 # (Exec'd all the way down, so that the job's pid is the holder itself, which
 # the session's end kills, not a shell that would leave it behind.)
-hold() { ( exec setpriv "${other_ids[@]}" bash -c 'exec 9<"$1" && flock -x 9 && exec sleep 600' _ "$1" ) >/dev/null 2>&1 & pids+=($!); }
+hold() { launch setpriv "${other_ids[@]}" bash -c 'exec 9<"$1" && flock -x 9 && exec sleep 600' _ "$1" >/dev/null 2>&1; }
 hold "$XDG_CONFIG_HOME"
 hold "$HOME"
 sleep 0.2
@@ -70,7 +66,7 @@ for kind in directory file fifo link; do
     fifo) as_other mkfifo "$shared/vantrel-0" ;;
     link) as_other ln -s /nonexistent "$shared/vantrel-0" ;;
     esac
-    env -u XDG_RUNTIME_DIR TMPDIR="$shared" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
+    launch env -u XDG_RUNTIME_DIR TMPDIR="$shared" "$vantrel" --headless 2>"$work/stderr"
     started || fail "$kind: it did not start"
     notes_pass || fail "$kind: no notes passed"
     end $pid
@@ -78,9 +74,7 @@ done
 echo "ok: $case"
 
 case="a killed desktop start leaves nothing that blocks the next"
-x_display 140 180
-Xvfb "$display" -nolisten tcp >/dev/null 2>&1 & xvfb=$!; pids+=($xvfb)
-wait_for "[ -e /tmp/.X11-unix/X${display#:} ]" || fail "Xvfb did not start"
+start_xvfb
 kill -STOP $xvfb # it accepts connections and never answers
 fresh_settings
 DISPLAY=$display "$vantrel" 2>"$work/stderr" & pid=$!
@@ -96,16 +90,17 @@ notes_pass || fail "a later start passes no notes"
 end $pid
 # The same display: how long it holds up the start, and a SIGTERM.
 start=$(date +%s%N)
-DISPLAY=$display "$vantrel" 2>"$work/stderr" & pid=$!; pids+=($pid)
+launch env DISPLAY=$display "$vantrel" 2>"$work/stderr"
 started || fail "it never went headless"
 went=$(( ($(date +%s%N) - start) / 1000000 ))
 end $pid
-DISPLAY=$display "$vantrel" 2>"$work/stderr" & pid=$!; pids+=($pid)
+launch env DISPLAY=$display "$vantrel" 2>"$work/stderr"
 sleep 0.3
 start=$(date +%s%N)
 end $pid
 echo "    a display that never answers: headless after $went ms; a SIGTERM while it is tried ends the box in $(( ($(date +%s%N) - start) / 1000000 )) ms"
-kill -CONT $xvfb; kill $xvfb; wait $xvfb 2>/dev/null
+kill -CONT $xvfb
+end_xservers
 echo "ok: $case"
 
 # kind | how the file system is made unwritable | what the box must say
@@ -119,7 +114,7 @@ while IFS='|' read -r kind spoil says; do
     sed -i '/synth:input/d' "$place/vantrel-devices.ini" # so the box has a port to write down
     before=$(cat "$place/vantrel-devices.ini")
     eval "$spoil"
-    XDG_CONFIG_HOME="$place" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
+    launch env XDG_CONFIG_HOME="$place" "$vantrel" --headless 2>"$work/stderr"
     started || fail "it did not start"
     wait_for 'grep -q "$says" "$work/stderr"' || fail "it did not say '$says'"
     [ "$(grep -c "vantrel-devices.ini" "$work/stderr")" = 1 ] || fail "it did not say it exactly once: $(grep vantrel-devices "$work/stderr")"
@@ -164,8 +159,8 @@ while IFS='|' read -r who maker folder followed; do
         XDG_CONFIG_HOME="$place/config" "$vantrel" --list-devices >/dev/null 2>"$work/stderr"
     else
         printf '[MIDI Setup]\nOutputDevice=1\n' >>"$target"
-        ( exec setpriv "${other_ids[@]}" env HOME="$place/home" XDG_CONFIG_HOME="$place/config" XDG_RUNTIME_DIR="$place/run" \
-            "$vantrel" --headless ) 2>"$work/stderr" & pid=$!; pids+=($pid)
+        launch setpriv "${other_ids[@]}" env HOME="$place/home" XDG_CONFIG_HOME="$place/config" XDG_RUNTIME_DIR="$place/run" \
+            "$vantrel" --headless 2>"$work/stderr"
         wait_for 'grep -q "waiting for one\|joined the" "$work/stderr"'
         sleep 0.3
         kill -TERM $pid; wait $pid
@@ -203,11 +198,10 @@ for n in 8 12 14 16 20 24 32; do
     [ "$code" = 1 ] || fail "with $n descriptors it exits $code"
     grep -q "ulimit -n" "$work/stderr" || fail "with $n descriptors it does not say why"
 done
-( ulimit -S -n 16; exec "$vantrel" --headless ) 2>"$work/stderr" & pid=$!; pids+=($pid)
+launch bash -c 'ulimit -S -n 16; exec "$0" --headless' "$vantrel" 2>"$work/stderr"
 started || fail "with a low soft limit and a high hard one it did not start"
 end $pid
 ports_gone || fail "ports were left"
 echo "ok: $case"
 
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all hostile cases passed"
+finish "all hostile cases passed"

@@ -11,14 +11,6 @@ vantrel="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session livegraph
-failures=0
-fail() { echo "FAIL: $case: $*"; failures=$((failures + 1)); }
-
-declare -A client
-start_server() {
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & jackd_pid=$!; pids+=($jackd_pid)
-    wait_for 'jack_lsp >/dev/null 2>&1' || { echo "jackd did not start"; exit 1; }
-}
 keyboard() { launch jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1; client[keys]=$pid; wait_for 'jack_lsp | grep -q "^keys:out"'; }
 synth() { # name: a synthesizer whose dump is $work/NAME
     launch jack_midi_dump "$1" >"$work/$1" 2>/dev/null; client[$1]=$pid
@@ -30,13 +22,12 @@ hears() { : >"$work/$1"; wait_for "grep -q ': 91 30' '$work/$1'"; }
 deaf() { : >"$work/$1"; sleep 0.5; ! grep -q ': 9' "$work/$1"; }
 connected() { jack_lsp -c "$1" 2>/dev/null | grep -q "^ *$2\$"; }
 
-start_server
+start_jackd
 keyboard
 for s in synthA synthB synthC; do synth $s; done
 input=$(device_number "$vantrel" InputDevice keys:out)
 output=$(device_number "$vantrel" OutputDevice synthB:input)
-printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' "$input" "$output" \
-    >"$XDG_CONFIG_HOME/vantrel.ini"
+settings "$input" "$output"
 
 case="the synthesizers restart in another order before Vantrel starts"
 for s in synthA synthB synthC; do quit $s; done
@@ -82,7 +73,7 @@ for round in 1 2; do
     for c in keys synthB; do kill -9 "${client[$c]}" 2>/dev/null; wait "${client[$c]}" 2>/dev/null; done
     sleep 0.5
     kill -0 $vantrel_pid 2>/dev/null || fail "Vantrel died with the server"
-    start_server
+    start_jackd
     start=$(date +%s%N)
     keyboard
     synth synthB
@@ -96,11 +87,6 @@ done
 echo "ok: $case"
 
 case="closing"
-kill -TERM $vantrel_pid
-wait $vantrel_pid; code=$?
-[ "$code" = 0 ] || fail "exit code $code"
-wait_for '! jack_lsp | grep -q "^Vantrel"' || fail "its ports outlived it"
+end $vantrel_pid
 echo "ok: $case"
-
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all live graph cases passed"
+finish "all live graph cases passed"

@@ -17,12 +17,10 @@ command -v ip >/dev/null || { echo "no ip (iproute2) here"; exit 77; }
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session netjack
-failures=0
-fail() { echo "FAIL: $case: $*"; grep -v "Add split" "$work/stderr" 2>/dev/null | sed 's/^/    stderr: /' | tail -8; failures=$((failures + 1)); }
 
 master=vantrel-master-$$ slave=vantrel-slave-$$
 ip netns add $master && ip netns add $slave || { echo "network namespaces cannot be made here"; exit 77; }
-trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; ip netns del '$master'; ip netns del '$slave'; rm -rf "$work"' EXIT
+trap 'end_session; ip netns del '$master'; ip netns del '$slave'' EXIT
 ip link add vm$$ type veth peer name vs$$
 ip link set vm$$ netns $master && ip link set vs$$ netns $slave
 ip -n $master addr add 10.77.0.1/24 dev vm$$ && ip -n $slave addr add 10.77.0.2/24 dev vs$$
@@ -38,16 +36,15 @@ behind() { # master|slave command...
 }
 
 behind master jackd -n master -d dummy -r 48000 -p 256 >"$work/master.log" 2>&1
-wait_for 'on_master jack_lsp >/dev/null 2>&1' || { echo "the master did not start"; exit 1; }
-on_master jack_load netmanager -i "-a 10.77.0.1 -p 19010" >/dev/null 2>&1 || { echo "the net manager did not load"; exit 1; }
+wait_for 'on_master jack_lsp >/dev/null 2>&1' || die "the master did not start"
+on_master jack_load netmanager -i "-a 10.77.0.1 -p 19010" >/dev/null 2>&1 || die "the net manager did not load"
 behind slave jackd -n slave -d net -a 10.77.0.1 -p 19010 -n stage -i 1 -o 1 -C 0 -P 0 >"$work/slave.log" 2>&1
-wait_for 'on_master jack_lsp 2>/dev/null | grep -q "^stage:midi_from_slave_1$"' || { echo "the slave did not join the master"; tail "$work/slave.log"; exit 1; }
+wait_for 'on_master jack_lsp 2>/dev/null | grep -q "^stage:midi_from_slave_1$"' || { tail "$work/slave.log"; die "the slave did not join the master"; }
 # Vantrel on the slave, between its ports from and to the master.
 printf '[Inputs]\n1=system:midi_capture_1\n[Outputs]\n2=system:midi_playback_1\n[Kept]\nInputs=1\nOutputs=2\n' >"$XDG_CONFIG_HOME/vantrel-devices.ini"
-split() { printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=2\n[Split Setup]\nSplitPoint0=%s\nChannelBelow0=2\n' "$1" >"$XDG_CONFIG_HOME/vantrel.ini"; }
+settings 1 2
 
 case="notes from a keyboard on the master reach a synthesizer there through Vantrel on the slave, split"
-split 50
 ( trap - EXIT; exec env JACK_DEFAULT_SERVER=slave ip netns exec $slave "$vantrel" --headless ) 2>"$work/stderr" & box=$!; pids+=($box)
 wait_for 'on_slave jack_lsp -c 2>/dev/null | grep -q "^   Vantrel:midi_in"' || fail "Vantrel did not connect its input on the slave"
 behind master jack_midiseq keys 4800 0 48 1200 2400 60 1200 >/dev/null 2>&1
@@ -70,7 +67,7 @@ trip() { # what: the latency test's messages there and back
     echo "    round trip through $1: ${average:-?} frames (256-frame periods), ${got:-0} of ${sent:-?} back"
 }
 kill -TERM $box; wait $box
-split 0 # the latency test's notes come back as they went
+sed -i 's/^SplitPoint0=50$/SplitPoint0=0/' "$XDG_CONFIG_HOME/vantrel.ini" # the latency test's notes come back as they went
 ( trap - EXIT; exec env JACK_DEFAULT_SERVER=slave ip netns exec $slave "$vantrel" --headless ) 2>"$work/stderr" & box=$!; pids+=($box)
 wait_for 'on_slave jack_lsp -c 2>/dev/null | grep -q "^   Vantrel:midi_in"' || fail "Vantrel did not connect its input on the slave"
 trip Vantrel
@@ -86,5 +83,4 @@ else
 fi
 echo "ok: $case"
 
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all netJACK2 cases passed"
+finish "all netJACK2 cases passed"

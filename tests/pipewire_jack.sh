@@ -22,35 +22,27 @@ if [ "$mode" = native ]; then
 else
     box=(pw-jack "$vantrel")
 fi
-trap 'stop_all "${pids[@]}"; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- stderr:"; grep -v "Add split" "$work/stderr" 2>/dev/null | tail -20; exit 1; }
-
-pipewire >"$work/pipewire.log" 2>&1 & pids+=($!)
-wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || fail "PipeWire's JACK does not answer"
-pw-jack jack_midiseq keys 9600 0 60 2400 4800 48 2400 >/dev/null 2>&1 & pids+=($!)
-pw-jack jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
-wait_for '[ -n "$(device_number "${box[@]}" InputDevice keys:out)" ] && [ -n "$(device_number "${box[@]}" OutputDevice synth:input)" ]' \
-    || fail "the example clients did not come up"
-printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
-    "$(device_number "${box[@]}" InputDevice keys:out)" "$(device_number "${box[@]}" OutputDevice synth:input)" \
-    >"$XDG_CONFIG_HOME/vantrel.ini"
+launch pipewire >"$work/pipewire.log" 2>&1
+wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || die "PipeWire's JACK does not answer"
+launch pw-jack jack_midiseq keys 9600 0 60 2400 4800 48 2400 >/dev/null 2>&1
+launch pw-jack jack_midi_dump synth >"$work/dump" 2>/dev/null; synth=$pid
+peer_numbers "${box[@]}"
+settings "$input" "$output"
 
 "${box[@]}" --list-devices | head -1 | grep -qx "; the devices of the $([ "$mode" = native ] && echo PipeWire || echo JACK) server" \
-    || fail "--list-devices does not say it lists $mode"
-"${box[@]}" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
-wait_for 'grep -q ": 91 30" "$work/dump"' || fail "no note below the split reached the synthesizer re-channelled"
-wait_for 'grep -q ": 90 3c" "$work/dump"' || fail "note 60 did not pass on its own channel"
+    || die "--list-devices does not say it lists $mode"
+launch "${box[@]}" --headless 2>"$work/stderr"; box_pid=$pid
+wait_for 'grep -q ": 91 30" "$work/dump"' || die "no note below the split reached the synthesizer re-channelled"
+wait_for 'grep -q ": 90 3c" "$work/dump"' || die "note 60 did not pass on its own channel"
 # Natively, where no jackd answers, JACK's library is never loaded.
-if [ "$mode" = native ] && grep -qE 'libjack|libdb-' /proc/$pid/maps; then fail "JACK's library is mapped"; fi
+if [ "$mode" = native ] && grep -qE 'libjack|libdb-' /proc/$box_pid/maps; then fail "JACK's library is mapped"; fi
 grep -q ': 91 3c' "$work/dump" && fail "note 60 (above the split) was re-channelled"
 # The synthesizer restarts (under PipeWire, as a USB device replugged): it is
 # connected again.
-kill "${pids[2]}"; wait "${pids[2]}" 2>/dev/null
+kill $synth; wait $synth 2>/dev/null
 wait_for '! pw-jack jack_lsp 2>/dev/null | grep -q "^synth:"'
-pw-jack jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
+launch pw-jack jack_midi_dump synth >"$work/dump" 2>/dev/null
 wait_for 'grep -q ": 91 30" "$work/dump"' || fail "the restarted synthesizer was not connected again"
-kill -TERM $pid
-wait $pid; code=$?
-[ "$code" = 0 ] || fail "exit code $code after SIGTERM"
-wait_for '! pw-jack jack_lsp 2>/dev/null | grep -q "^Vantrel"' || fail "Vantrel's ports outlived it"
-echo "Vantrel ($mode) passes notes re-channelled on PipeWire, follows a restarted synthesizer, and closes with exit code 0"
+run=(pw-jack)
+end $box_pid
+finish "Vantrel ($mode) passes notes re-channelled on PipeWire, follows a restarted synthesizer, and closes with exit code 0"

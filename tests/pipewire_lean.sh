@@ -17,14 +17,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jack_session pwlean
 command -v pipewire >/dev/null && command -v pw-jack >/dev/null || { echo "PipeWire is not installed"; exit 77; }
 unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
-failures=0
-fail() { echo "FAIL: $case: $*"; grep -v "Add split" "$work/stderr" 2>/dev/null | sed 's/^/    stderr: /' | tail -8; failures=$((failures + 1)); }
-
-pipewire >"$work/pipewire.log" 2>&1 & daemon=$!; pids+=($daemon)
-wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || { echo "PipeWire did not start"; exit 1; }
-settings() { # input port, output port: stored by number
+launch pipewire >"$work/pipewire.log" 2>&1; daemon=$pid
+wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || die "PipeWire did not start"
+chosen() { # input port, output port: stored by number
     printf '[Inputs]\n1=%s\n[Outputs]\n2=%s\n[Kept]\nInputs=1\nOutputs=2\n' "$1" "$2" >"$XDG_CONFIG_HOME/vantrel-devices.ini"
-    printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=2\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' >"$XDG_CONFIG_HOME/vantrel.ini"
+    settings 1 2
 }
 box() { launch "$vantrel" --headless 2>>"$work/stderr"; box=$pid; wait_for 'pw-link -i 2>/dev/null | grep -qx Vantrel:midi_in'; }
 # wake_ups PID SECONDS: the context switches of all its threads in that time
@@ -32,7 +29,7 @@ switches() { cat /proc/$1/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n +
 wake_ups() { local before; before=$(switches "$1"); sleep "$2"; echo $(( $(switches "$1") - before )); }
 
 case="a busy cycle passes whole"
-settings burst:out burst:in
+chosen burst:out burst:in
 box
 sizes="171 500 1000 1360"
 got=$(timeout 60 pw-jack "$burst_peer" bursts burst $sizes)
@@ -44,7 +41,7 @@ end $box
 echo "ok: $case ($(echo $sizes) events a cycle)"
 
 case="offsets out of order or past the cycle, and a control that is not bytes"
-settings raw:midi_out raw:midi_in
+chosen raw:midi_out raw:midi_in
 box
 got=$(timeout 30 "$raw_peer" raw)
 cycle=$(sed -n 's/^cycle //p' <<<"$got")
@@ -60,7 +57,7 @@ echo "ok: $case"
 
 case="an idle box costs the graph nothing"
 alone=$(wake_ups $daemon 2)
-settings gone:out gonesynth:input
+chosen gone:out gonesynth:input
 box
 sleep 0.5
 daemon_woke=$(wake_ups $daemon 2) box_woke=$(wake_ups $box 2)
@@ -92,5 +89,4 @@ wait_for 'grep -q ": 91 30" "$work/dump"' || fail "no notes pass"
 end $box
 echo "ok: $case"
 
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all cases passed natively on PipeWire"
+finish "all cases passed natively on PipeWire"

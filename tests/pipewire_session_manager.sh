@@ -18,22 +18,17 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jack_session wireplumber
 unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
 run=(pw-jack)
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Vantrel's links, one "from -> to" a line, sorted.
 links() { pw-link -l 2>/dev/null | awk '/^[^ ]/ { port = $0 } /\|->/ { sub(/^ *\|-> */, ""); print port " -> " $0 }' | grep Vantrel | sort; }
 
-pipewire >"$work/pipewire.log" 2>&1 & pids+=($!)
-wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || { echo "PipeWire did not start"; exit 1; }
-wireplumber >"$work/wireplumber.log" 2>&1 & pids+=($!)
+launch pipewire >"$work/pipewire.log" 2>&1
+wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || die "PipeWire did not start"
+launch wireplumber >"$work/wireplumber.log" 2>&1
 wait_for 'pw-cli ls Client 2>/dev/null | grep -qi wireplumber' || { echo "WirePlumber did not start"; exit 77; }
-pw-jack jack_midiseq keys 9600 0 48 2400 >/dev/null 2>&1 & pids+=($!)
-pw-jack jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
-wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
-    || { echo "the example clients did not come up"; exit 1; }
-printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
-    "$(device_number "$vantrel" InputDevice keys:out)" "$(device_number "$vantrel" OutputDevice synth:input)" \
-    >"$XDG_CONFIG_HOME/vantrel.ini"
+launch pw-jack jack_midiseq keys 9600 0 48 2400 >/dev/null 2>&1
+launch pw-jack jack_midi_dump synth >"$work/dump" 2>/dev/null
+peer_numbers "$vantrel"
+settings "$input" "$output"
 
 launch "$vantrel" --headless 2>"$work/stderr"; box=$pid
 wait_for 'grep -q ": 91 30" "$work/dump"' || fail "no note reached the synthesizer"
@@ -41,7 +36,7 @@ ours=$(printf '%s\n' "keys:out -> Vantrel:midi_in" "Vantrel:midi_out -> synth:in
 sleep 1
 [ "$(links)" = "$ours" ] || fail "Vantrel's links are: $(links | tr '\n' ';')"
 
-pw-jack jack_midi_dump synth2 >"$work/dump2" 2>/dev/null & pids+=($!)
+launch pw-jack jack_midi_dump synth2 >"$work/dump2" 2>/dev/null
 wait_for 'pw-jack jack_lsp | grep -qx synth2:input' || fail "the second synthesizer did not come"
 pw-link -d Vantrel:midi_out synth:input || fail "pw-link -d failed"
 sleep 2
@@ -53,5 +48,4 @@ sleep 0.5
 
 end $box
 [ -z "$(links)" ] || fail "links outlived Vantrel: $(links | tr '\n' ';')"
-[ $failures = 0 ] || exit 1
-echo "with WirePlumber, Vantrel's links are its own, and one the person removed stays removed"
+finish "with WirePlumber, Vantrel's links are its own, and one the person removed stays removed"

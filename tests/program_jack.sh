@@ -11,38 +11,28 @@ vantrel="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session program
-trap 'stop_all "${pids[@]}"; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; echo "--- stderr:"; cat "$work/stderr" 2>/dev/null; exit 1; }
 
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
-wait_for 'jack_lsp >/dev/null 2>&1' || fail "jackd did not start"
-jack_midiseq keys 9600 0 60 2400 4800 48 2400 >/dev/null 2>&1 & pids+=($!)
-jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
-wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
-    || fail "the example clients did not come up"
-input=$(device_number "$vantrel" InputDevice keys:out)
-output=$(device_number "$vantrel" OutputDevice synth:input)
-printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
-    "$input" "$output" >"$XDG_CONFIG_HOME/vantrel.ini"
+start_jackd
+# Note 60 above the split, note 48 below it.
+launch jack_midiseq keys 9600 0 60 2400 4800 48 2400 >/dev/null 2>&1
+launch jack_midi_dump synth >"$work/dump" 2>/dev/null
+peer_numbers "$vantrel"
+settings "$input" "$output"
 
-"$vantrel" 2>"$work/stderr" & vantrel_pid=$!
-wait_for 'jack_lsp -c 2>/dev/null | grep -q "Vantrel:midi_out"' || fail "Vantrel did not join the JACK graph"
-wait_for 'grep -q "^ *[0-9]*: 91 30" "$work/dump"' || fail "no note reached the dump re-channelled"
-wait_for 'grep -q "^ *[0-9]*: 90 3c" "$work/dump"' || fail "note 60 did not pass"
+launch "$vantrel" 2>"$work/stderr"; box=$pid
+wait_for 'jack_lsp -c 2>/dev/null | grep -q "Vantrel:midi_out"' || die "Vantrel did not join the JACK graph"
+wait_for 'grep -q "^ *[0-9]*: 91 30" "$work/dump"' || die "no note reached the dump re-channelled"
+wait_for 'grep -q "^ *[0-9]*: 90 3c" "$work/dump"' || die "note 60 did not pass"
 
 timeout 10 "$vantrel" 2>/dev/null; second=$?
 [ "$second" = 0 ] || fail "a second start returned $second"
-kill -0 $vantrel_pid || fail "the second start disturbed the first"
+kill -0 $box || die "the second start disturbed the first"
 
-kill -TERM $vantrel_pid
-wait $vantrel_pid; code=$?
-[ "$code" = 0 ] || fail "exit code $code after SIGTERM"
-jack_lsp 2>/dev/null | grep -q '^Vantrel:' && fail "Vantrel's ports outlived it"
-
+end $box
 traces=$(grep -c '^Add split on' "$work/stderr")
 [ "$traces" = 16 ] || fail "$traces trace lines instead of 16"
 grep -q '^Add split on 1 below 50 to 2$' "$work/stderr" || fail "the stored split was not installed"
 grep -q ': 91 3c' "$work/dump" && fail "note 60 (above the split) was re-channelled"
 grep -q ': 90 30' "$work/dump" && fail "note 48 (below the split) left on channel 1"
 grep -q ': 90 3c' "$work/dump" || fail "note 60 did not pass"
-echo "program passes notes re-channelled: $(grep -c ': 91 30' "$work/dump") notes below the split, exit code 0"
+finish "program passes notes re-channelled: $(grep -c ': 91 30' "$work/dump") notes below the split, exit code 0"

@@ -18,39 +18,34 @@ fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session realtime
-fail() { echo "FAIL: $*"; exit 1; }
 
 if [ "$server" = pipewire ]; then
     command -v pipewire >/dev/null && command -v pw-jack >/dev/null || { echo "PipeWire is not installed"; exit 77; }
     unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
     peer=(pw-jack) callback='*PipeWireServer::processThunk*'
-    pipewire >/dev/null 2>&1 & pids+=($!)
-    wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || fail "PipeWire did not start"
+    launch pipewire >/dev/null 2>&1
+    wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || die "PipeWire did not start"
     allowed_server='pw_filter_dequeue_buffer$|pw_filter_queue_buffer$'
 else
     peer=() callback='*JackServer::processThunk*'
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >/dev/null 2>&1 & pids+=($!)
-    wait_for 'jack_lsp >/dev/null 2>&1' || fail "jackd did not start"
+    start_jackd 1024
     allowed_server='jack_port_get_buffer$|jack_midi_clear_buffer$|jack_midi_get_event_count$|jack_midi_event_get$|jack_midi_event_reserve$|jack_midi_event_write$|jack_frames_to_time$|jack_last_frame_time$'
 fi
 # Notes every 40 frames, above and below the split, and a malformed event
 # now and then is not what jack_midiseq sends: the notes are the load.
-"${peer[@]}" jack_midiseq keys 480 0 60 40 120 48 40 240 62 40 360 47 40 >/dev/null 2>&1 & pids+=($!)
-"${peer[@]}" jack_midi_dump synth >"$work/dump" 2>/dev/null & pids+=($!)
-wait_for '[ -n "$(device_number "$vantrel" InputDevice keys:out)" ] && [ -n "$(device_number "$vantrel" OutputDevice synth:input)" ]' \
-    || fail "the example clients did not come up"
-printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' \
-    "$(device_number "$vantrel" InputDevice keys:out)" "$(device_number "$vantrel" OutputDevice synth:input)" \
-    >"$XDG_CONFIG_HOME/vantrel.ini"
+launch "${peer[@]}" jack_midiseq keys 480 0 60 40 120 48 40 240 62 40 360 47 40 >/dev/null 2>&1
+launch "${peer[@]}" jack_midi_dump synth >"$work/dump" 2>/dev/null
+peer_numbers "$vantrel"
+settings "$input" "$output"
 
-valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$callback" \
-    --callgrind-out-file="$work/cg.%p" "$vantrel" --headless 2>"$work/stderr" & pid=$!; pids+=($pid)
-wait_for 'grep -q ": 91 2f" "$work/dump"' || wait_for 'grep -q ": 91 2f" "$work/dump"' || fail "no notes passed"
+launch valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=$callback" \
+    --callgrind-out-file="$work/cg.%p" "$vantrel" --headless 2>"$work/stderr"
+wait_for 'grep -q ": 91 2f" "$work/dump"' || wait_for 'grep -q ": 91 2f" "$work/dump"' || die "no notes passed"
 sleep 2
-callgrind_control -d "$pid" >/dev/null || fail "callgrind did not dump"
+callgrind_control -d "$pid" >/dev/null || die "callgrind did not dump"
 kill -TERM $pid; wait $pid
 
-dump=$(ls "$work"/cg.$pid.1 2>/dev/null) || fail "no callgrind dump"
+dump=$(ls "$work"/cg.$pid.1 2>/dev/null) || die "no callgrind dump"
 # Calls made from Vantrel's own objects: caller and callee, by name.
 calls=$(awk '
     # Names and objects come once in full, "(id) name", then as "(id)".
@@ -68,9 +63,9 @@ calls=$(awk '
     /^cfn=/ { callee = named(substr($0, 5), names)
               if (callerObject ~ /libvant|\/vantrel$/) print caller " -> " callee }
 ' "$dump" | sort -u)
-[ -n "$calls" ] || fail "no calls were recorded inside the process callback"
+[ -n "$calls" ] || die "no calls were recorded inside the process callback"
 echo "$calls" | sed 's/^/    /'
 allowed="^(midi::|MIDIINPUTHANDLER\$|midiOutShortMsg|$allowed_server)"
 bad=$(echo "$calls" | sed 's/.* -> //' | grep -vE "$allowed" || true)
 [ -z "$bad" ] || fail "the process thread calls what it must not: $(echo $bad)"
-echo "the process thread calls only what it may ($server)"
+finish "the process thread calls only what it may ($server)"

@@ -15,17 +15,15 @@ vantrel="$1" peer="$2" kind="$3"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session "graph-$kind"
-failures=0
-fail() { echo "FAIL: $case: $*"; grep -v "Add split" "$work/stderr" 2>/dev/null | sed 's/^/    stderr: /' | tail -8; failures=$((failures + 1)); }
 
 if [ "$kind" != jackd ]; then
     command -v pipewire >/dev/null && command -v pw-jack >/dev/null || { echo "PipeWire is not installed"; exit 77; }
     unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
     run=(pw-jack)
-    launch_server() { pipewire >>"$work/server.log" 2>&1 & server=$!; pids+=($server); }
+    launch_server() { launch pipewire >>"$work/server.log" 2>&1; server=$pid; }
 else
     run=()
-    launch_server() { jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >>"$work/server.log" 2>&1 & server=$!; pids+=($server); }
+    launch_server() { launch jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >>"$work/server.log" 2>&1; server=$pid; }
 fi
 # How the box runs: as its peers do, or natively.
 box_run=("${run[@]}")
@@ -74,9 +72,8 @@ keys
 synth synthA
 synth synthB
 input=$(number InputDevice keys:out) output=$(number OutputDevice synthB:input)
-[ -n "$input" ] && [ -n "$output" ] || { echo "the peers did not come up"; "${box_run[@]}" "$vantrel" --list-devices; lsp; cat "$XDG_CONFIG_HOME/vantrel-devices.ini"; exit 1; }
-settings=$(printf '[MIDI Setup]\nInputDevice=%s\nOutputDevice=%s\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' "$input" "$output")
-printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/vantrel.ini"
+[ -n "$input" ] && [ -n "$output" ] || { "${box_run[@]}" "$vantrel" --list-devices; lsp; die "the peers did not come up"; }
+settings "$input" "$output"
 stop_server
 
 case="the server comes after the box"
@@ -184,5 +181,4 @@ cp "$work/table.saved" "$table"
 echo "ok: $case"
 
 stop_server
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all cases passed on $kind"
+finish "all cases passed on $kind"

@@ -11,12 +11,8 @@ vantrel="$1"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session startup
-failures=0
-fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | head -20; failures=$((failures + 1)); }
-
 example_rig "$vantrel"
-settings=$(printf '[MIDI Setup]\nInputDevice=%d\nOutputDevice=%d\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' "$input" "$output")
-fresh_settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/vantrel.ini"; }
+fresh_settings() { rm -rf "$XDG_CONFIG_HOME"; mkdir -p "$XDG_CONFIG_HOME"; settings "$input" "$output"; }
 notes_pass() { : >"$work/dump"; wait_for 'grep -q ": 91 30" "$work/dump"'; }
 
 started() { wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"' || fail "it did not join the JACK graph"; }
@@ -40,6 +36,7 @@ done <<'TABLE'
 -V                            | 0 | GPL-2.0-or-later
 --version song.mid            | 0 | 'song.mid' on the command line is not used
 --list-devices extra          | 0 | 'extra' on the command line is not used
+--version -- -x               | 0 | '-x' on the command line is not used
 --frobnicate                  | 2 | unknown option --frobnicate
 -s                            | 2 | needs the name of a JACK server
 --help --list-devices         | 2 | choose one of
@@ -189,11 +186,11 @@ for kind in fifo zero huge; do
     case="settings file: $kind"
     fresh_settings
     ini="$XDG_CONFIG_HOME/vantrel.ini"
-    rm "$ini"
+    size=$(stat -c %s "$ini")
     case $kind in
-    fifo) mkfifo "$ini" ;;
-    zero) ln -s /dev/zero "$ini" ;;
-    huge) { printf '%s\n' "$settings"; head -c 100000000 /dev/zero | tr '\0' '\n'; } >"$ini" ;;
+    fifo) rm "$ini"; mkfifo "$ini" ;;
+    zero) rm "$ini"; ln -s /dev/zero "$ini" ;;
+    huge) head -c 100000000 /dev/zero | tr '\0' '\n' >>"$ini" ;;
     esac
     "$vantrel" 2>"$work/stderr" & pid=$!
     wait_for '[ -s "$work/stderr" ]'
@@ -201,7 +198,7 @@ for kind in fifo zero huge; do
     kill -0 $pid 2>/dev/null || fail "it ended by itself"
     grep -q "vantrel.ini" "$work/stderr" || fail "it did not say what is wrong with the settings file"
     end $pid
-    [ "$kind" = huge ] && [ "$(stat -c %s "$ini")" != "$(( ${#settings} + 1 + 100000000 ))" ] && fail "the file was changed"
+    [ "$kind" = huge ] && [ "$(stat -c %s "$ini")" != "$(( size + 100000000 ))" ] && fail "the file was changed"
     echo "ok: $case"
 done
 
@@ -278,5 +275,4 @@ grep -q "No JACK or PipeWire server is running" "$work/stderr" && fail "it says 
 end $pid
 echo "ok: $case"
 
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all start-up cases passed"
+finish "all start-up cases passed"

@@ -23,8 +23,6 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jack_session "sandbox-$kind"
 chmod 755 "$work"
 [ "$kind" = jackd ] || unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
-failures=0
-fail() { echo "FAIL: $case: $*"; sed 's/^/    stderr: /' "$work/stderr" 2>/dev/null | grep -v "Add split" | tail -10; failures=$((failures + 1)); }
 
 # A user may raise its real-time priority here when its hard limit allows.
 user_rtprio=$(ulimit -Hr)
@@ -54,7 +52,7 @@ sandboxed() { # who: root or user
     pids+=("${server_pids[@]}")
     wait_for 'as "${peer[@]}" jack_lsp 2>/dev/null | grep -q "^synth:input"' || { fail "the peers did not come up"; return; }
     printf '[Inputs]\n1=keys:out\n[Outputs]\n2=synth:input\n[Kept]\nInputs=1\nOutputs=2\n' >"$XDG_CONFIG_HOME/vantrel-devices.ini"
-    printf '[MIDI Setup]\nInputDevice=1\nOutputDevice=2\n[Split Setup]\nSplitPoint0=50\nChannelBelow0=2\n' >"$XDG_CONFIG_HOME/vantrel.ini"
+    settings 1 2
     chown $uid:$uid "$XDG_CONFIG_HOME"/*
     # Root keeps only the right to real time; a user has none to drop.
     local caps=(--inh-caps=-all --bounding-set=-all)
@@ -72,7 +70,10 @@ sandboxed() { # who: root or user
     [ "$(cat /proc/$pid/comm 2>/dev/null)" = vantrel ] || { fail "the box is not running"; return; }
     grep -q "NoNewPrivs:	1" /proc/$pid/status || fail "it may gain privileges"
     [ "$who" = user ] && ! grep -q "CapBnd:	0000000000000000" /proc/$pid/status && fail "it keeps capabilities"
-    ( exec nsenter -t $pid -m touch /usr/.vantrel-probe ) 2>/dev/null && { rm -f /usr/.vantrel-probe; fail "the file system is writable to it"; }
+    # Asked without writing: were the proof to fail, a write would land in
+    # the machine's own /usr.
+    nsenter -t $pid -m test -w /usr && fail "the file system is writable to it"
+    nsenter -t $pid -m test -w "$XDG_CONFIG_HOME" || fail "its settings folder is not writable to it"
     local fifo=0 task
     for task in /proc/$pid/task/*; do
         [ "$(awk '{print $41}' "$task/stat")" = 1 ] && fifo=$((fifo + 1))
@@ -96,5 +97,4 @@ sandboxed() { # who: root or user
 }
 sandboxed root
 sandboxed user
-[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
-echo "the unit's restrictions keep the box working on $kind"
+finish "the unit's restrictions keep the box working on $kind"

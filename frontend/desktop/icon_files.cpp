@@ -4,7 +4,6 @@
 // program itself shows it: at 32 pixels the image as drawn, at every other
 // size rendered from the scalable icon. Stored as compressed as PNG goes.
 // Usage: icon_files SIZE FILE
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -21,9 +20,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: icon_files SIZE FILE\n");
         return 2;
     }
-    // No display at build time: Qt paints into an image all the same.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    // No application object: an image is painted without a display, and a
+    // platform plugin would make a runtime folder at build time.
     int size = std::atoi(argv[1]);
     QImage drawn(vantrel_icon_xpm);
     QImage image;

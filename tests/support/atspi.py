@@ -27,6 +27,16 @@ def application(timeout=10):
     sys.exit("Vantrel is not on the accessibility bus")
 
 
+# A role as the tests name it: AT-SPI 2.46 (Debian 12) calls a push button
+# "push button", later ones "button".
+ROLE_NAMES = {"button": "push button"}
+
+
+def role(node):
+    name = node.getRoleName()
+    return ROLE_NAMES.get(name, name)
+
+
 def nodes(node):
     for child in node:
         if child is None:
@@ -51,9 +61,9 @@ def actions(node):
     return [action.getName(i) for i in range(action.nActions)]
 
 
-def find(role, name):
+def find(wanted, name):
     for node in nodes(application()):
-        if node.getRoleName() == role and (node.name == name or name in labelled_by(node)):
+        if role(node) == wanted and (node.name == name or name in labelled_by(node)):
             return node
     sys.exit("no %s named %r" % (role, name))
 
@@ -69,7 +79,7 @@ def do(node, name):
 command = sys.argv[1]
 if command == "controls":
     for node in nodes(application()):
-        print("%s\t%s\t%s\t%s" % (node.getRoleName(), node.name, ",".join(labelled_by(node)), ",".join(actions(node))))
+        print("%s\t%s\t%s\t%s" % (role(node), node.name, ",".join(labelled_by(node)), ",".join(actions(node))))
 elif command == "set":
     field = find("text", sys.argv[2])
     field.queryEditableText().setTextContents(sys.argv[3])
@@ -89,7 +99,7 @@ elif command == "menu":
     shown = []
 
     def showing(event):
-        if event.source.getRoleName() == "popup menu" and event.detail1:
+        if role(event.source) == "popup menu" and event.detail1:
             shown.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(showing, "object:state-changed:showing")
