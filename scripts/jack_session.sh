@@ -66,6 +66,10 @@ fail() {
     [ -s "$work/stderr" ] && grep -vE "${stderr_noise:-Add split}" "$work/stderr" | tail -n 10 | sed 's/^/    stderr: /'
     failures=$((failures + 1))
 }
+# begin WHAT: a case begins; ok [MORE] then says it passed (and MORE), but
+# only if it did.
+begin() { case=$1; case_failures=$failures; }
+ok() { [ "$failures" = "${case_failures:-0}" ] && echo "ok: $case${1:-}"; return 0; }
 # die WHAT: a failure after which the script cannot go on.
 die() { fail "$@"; exit 1; }
 # finish WHAT: the end of the script: exit code 1 if a case failed, else

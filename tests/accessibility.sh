@@ -31,7 +31,7 @@ launch /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 window() { for _ in $(seq 100); do w=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$w" ] && echo "$w" && return 0; sleep 0.1; done; return 1; }
 
-case="the program starts without taking the focus"
+begin "the program starts without taking the focus"
 launch xlogo
 logo=$(window xlogo)
 # (Asked again until it holds: a window found before the window manager has
@@ -46,14 +46,14 @@ sleep 1
 xdotool key Return space; sleep 0.5 # meant for xlogo
 [ "$(atspi controls | grep -c '^popup menu')" = 0 ] || fail "keys typed into another window opened its menu"
 xdotool search --name "About Vantrel" >/dev/null && fail "keys typed into another window reached it"
-echo "ok: $case"
+ok
 
-case="the icon window"
+begin "the icon window"
 atspi controls >"$work/controls"
 grep -qxF "$(printf 'push button\tMIDI Vantrel\t\tPress,ShowMenu,SetFocus')" "$work/controls" || fail "it is not a button named MIDI Vantrel pressed to open its menu: $(head -3 "$work/controls")"
 [ "$(atspi menu)" = "MIDI Vantrel" ] || fail "pressing it showed no menu named MIDI Vantrel"
 xdotool key Escape
-echo "ok: $case"
+ok
 
 # dialog: the keys that open it from the icon's menu, its caption, the
 # controls a screen reader must find (role, name, label, actions).
@@ -69,7 +69,7 @@ expect() { # line of the table (tab-separated)
     grep -qxF "$1" "$work/controls" || fail "no control '$(echo "$1" | tr '\t' '|')'"
 }
 
-case="Split Map: every field named by its row and its column"
+begin "Split Map: every field named by its row and its column"
 open_dialog "i s" "Channel Split Setup" && {
     for c in $(seq 16); do
         expect "$(printf 'text\t%s. Split Point\t\tSetFocus' $c)"
@@ -84,9 +84,9 @@ open_dialog "i s" "Channel Split Setup" && {
     wait_for 'grep -qs "^SplitPoint0=64" "$XDG_CONFIG_HOME/vantrel.ini"' || fail "the split point set through AT-SPI was not stored"
     grep -q "^ChannelBelow0=3" "$XDG_CONFIG_HOME/vantrel.ini" || fail "the channel below set through AT-SPI was not stored"
 }
-echo "ok: $case"
+ok
 
-case="MIDI Configure: each list labelled by the label above it"
+begin "MIDI Configure: each list labelled by the label above it"
 open_dialog "i c" "Vantrel MIDI Configure" && {
     grep -q "^combo box	.*	Input Device:	" "$work/controls" || fail "the input list is not labelled Input Device:"
     grep -q "^combo box	.*	Output Device:	" "$work/controls" || fail "the output list is not labelled Output Device:"
@@ -95,9 +95,9 @@ open_dialog "i c" "Vantrel MIDI Configure" && {
     wait_for 'grep -q "^OutputDevice=$output" "$XDG_CONFIG_HOME/vantrel.ini"' || fail "the output chosen through AT-SPI was not stored"
     grep -q "^InputDevice=$input" "$XDG_CONFIG_HOME/vantrel.ini" || fail "the input chosen through AT-SPI was not stored"
 }
-echo "ok: $case"
+ok
 
-case="About"
+begin "About"
 open_dialog "b" "About Vantrel" && {
     expect "$(printf 'push button\tOK\t\tPress,SetFocus')"
     expect "$(printf 'label\tMIDI Vantrel Version 0.1 Beta\t\t')"
@@ -105,9 +105,9 @@ open_dialog "b" "About Vantrel" && {
     atspi press OK
     wait_for '! xdotool search --name "^About Vantrel$" >/dev/null' || fail "pressing OK did not close it"
 }
-echo "ok: $case"
+ok
 
-case="the state at a glance"
+begin "the state at a glance"
 states() { atspi describe | tr '\n' '|'; }
 wait_for 'states | grep -q "On the JACK server|Input: keys:out|Output: synth:input|Notes passed in the last seconds"' \
     || fail "notes flowing: $(states)"
@@ -118,7 +118,7 @@ kill -9 $jackd_pid; wait $jackd_pid 2>/dev/null
 wait_for 'states | grep -q "No JACK or PipeWire server answers"' || fail "server gone: $(states)"
 start_jackd; peers; peer_numbers "$vantrel"
 wait_for 'states | grep -q "On the JACK server|Input: keys:out|Output: synth:input|Notes passed"' || fail "server back: $(states)"
-echo "ok: $case"
+ok
 
 end $box
 finish "all accessibility cases passed"

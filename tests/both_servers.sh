@@ -23,23 +23,23 @@ wait_for 'pw-link -o >/dev/null 2>&1' || die "PipeWire did not start"
 example_rig "$vantrel"
 settings "$input" "$output"
 
-case="both answer: the box is on JACK"
+begin "both answer: the box is on JACK"
 launch "$vantrel" --headless 2>"$work/stderr"; box=$pid
 wait_for 'grep -q ": 91 30" "$work/dump"' || fail "the synthesizer on jackd hears nothing"
 listed_on JACK || fail "the listing does not say JACK"
 maps libpipewire && fail "PipeWire's library is mapped"
-echo "ok: $case (threads: $(threads))"
+ok " (threads: $(threads))"
 
-case="jackd dies: the box goes to PipeWire"
+begin "jackd dies: the box goes to PipeWire"
 kill -9 $jackd_pid; wait $jackd_pid 2>/dev/null
 end_peers
 wait_for 'grep -q "joined the PipeWire server" "$work/stderr"' || fail "it did not join PipeWire"
 wait_for 'pw-link -i 2>/dev/null | grep -qx Vantrel:midi_in' || fail "its node is not on PipeWire"
 listed_on PipeWire || fail "the listing does not say PipeWire"
 threads | grep -q vantrel-jack && fail "JACK's threads still run: $(threads)"
-echo "ok: $case"
+ok
 
-case="jackd comes back: the box moves back to it"
+begin "jackd comes back: the box moves back to it"
 start_jackd; start=$(date +%s%N)
 peers
 wait_for 'grep -q "the JACK server answers; leaving the PipeWire server for it" "$work/stderr"' || fail "it did not say it moves"
@@ -49,9 +49,9 @@ listed_on JACK || fail "the listing does not say JACK"
 wait_for '! pw-link -i 2>/dev/null | grep -q "^Vantrel:"' || fail "its node stayed on PipeWire"
 wait_for '! maps libpipewire' || fail "PipeWire's library is still mapped"
 threads | grep -q vantrel-pw && fail "PipeWire's threads still run: $(threads)"
-echo "ok: $case (threads: $(threads))"
+ok " (threads: $(threads))"
 
-case="closing"
+begin "closing"
 end $box
-echo "ok: $case"
+ok
 finish "all cases passed with both servers"

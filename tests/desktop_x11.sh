@@ -44,7 +44,7 @@ open_from_icon() { # keys in the icon's menu, then the dialog's caption: prints 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 start_display
 
-case="typing a split point into the Split Map"
+begin "typing a split point into the Split Map"
 output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 if dialog=$(open_from_icon "i s" "Channel Split Setup"); then
@@ -59,9 +59,9 @@ else
     fail "the Split Map did not open from the icon"
 fi
 end $pid
-echo "ok: $case"
+ok
 
-case="text typed into a list's field is no choice"
+begin "text typed into a list's field is no choice"
 output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 if dialog=$(open_from_icon "i c" "Vantrel MIDI Configure"); then
@@ -73,23 +73,23 @@ else
     fail "MIDI Configure did not open from the icon"
 fi
 end $pid
-echo "ok: $case"
+ok
 
-case="SIGTERM while a dialog is up"
+begin "SIGTERM while a dialog is up"
 output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 open_from_icon "i c" "Vantrel MIDI Configure" >/dev/null || fail "MIDI Configure did not open from the icon"
 end $pid
-echo "ok: $case"
+ok
 
-case="SIGTERM while the error box is up"
+begin "SIGTERM while the error box is up"
 output_is 50
 launch "$vantrel" 2>"$work/stderr"
 window "Vantrel" >/dev/null || fail "no error box"
 end $pid
-echo "ok: $case"
+ok
 
-case="the keyboard alone opens the icon's menu and About"
+begin "the keyboard alone opens the icon's menu and About"
 output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 for keys in Menu shift+F10 Return space; do
@@ -111,12 +111,12 @@ for keys in Menu shift+F10 Return space; do
     fi
 done
 end $pid
-echo "ok: $case"
+ok
 
 # XDestroyWindow from another client (xdotool windowclose): the dialog ends
 # as its Cancel would (About: as its OK), nothing is stored, and the icon's
 # menu opens again.
-case="a dialog destroyed from outside ends, and the icon works again"
+begin "a dialog destroyed from outside ends, and the icon works again"
 output_is "$output"
 before=$(cat "$XDG_CONFIG_HOME/vantrel.ini")
 launch "$vantrel" 2>"$work/stderr"
@@ -134,9 +134,9 @@ done
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 [ "$(cat "$XDG_CONFIG_HOME/vantrel.ini")" = "$before" ] || fail "something was stored"
 end $pid
-echo "ok: $case"
+ok
 
-case="a minimise request leaves the icon on screen, and Move moves it"
+begin "a minimise request leaves the icon on screen, and Move moves it"
 output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 if icon=$(window "MIDI Vantrel"); then
@@ -166,9 +166,9 @@ else
     fail "no icon window"
 fi
 end $pid
-echo "ok: $case"
+ok
 
-case="the icon follows a tray that comes after it and goes, and comes back where it was"
+begin "the icon follows a tray that comes after it and goes, and comes back where it was"
 output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 icon=$(window "MIDI Vantrel") || fail "no icon window without a tray"
@@ -185,9 +185,9 @@ for round in 1 2; do
     [ "$X" = "$before_x" ] && [ "$Y" = "$before_y" ] || fail "round $round: back at $X,$Y, not $before_x,$before_y"
 done
 end $pid
-echo "ok: $case"
+ok
 
-case="the X server dies under it"
+begin "the X server dies under it"
 output_is "$output"
 launch "$vantrel" 2>"$work/stderr"
 window "MIDI Vantrel" >/dev/null || fail "no icon window"
@@ -198,6 +198,6 @@ if kill -0 $pid 2>/dev/null; then fail "still running 5 s after its display died
 wait $pid; code=$?
 [ "$code" -lt 128 ] || fail "it died of signal $((code - 128))"
 wait_for ports_gone || fail "its ports outlived it"
-echo "ok: $case (exit code $code)"
+ok " (exit code $code)"
 
 finish "all desktop cases passed"

@@ -28,7 +28,7 @@ notes_pass() { : >"$work/dump"; wait_for 'grep -q ": 91 30" "$work/dump"'; }
 started() { wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"'; }
 box() { launch "$vantrel" --headless 2>"$work/stderr"; }
 
-case="another user holds a lock on the settings directory and the home"
+begin "another user holds a lock on the settings directory and the home"
 fresh_settings
 # One process each, holding the lock for as long as it lives.
 # (Exec'd all the way down, so that the job's pid is the holder itself, which
@@ -42,9 +42,9 @@ started || fail "it did not start"
 notes_pass || fail "no notes passed"
 end $pid
 kill "${pids[@]: -2}" 2>/dev/null
-echo "ok: $case"
+ok
 
-case="another user cannot open any lock the box uses"
+begin "another user cannot open any lock the box uses"
 fresh_settings
 box
 started || fail "it did not start"
@@ -54,9 +54,9 @@ for lock in "$XDG_CONFIG_HOME/.vantrel-settings.lock" "$XDG_CONFIG_HOME/.vantrel
     as_other flock -n "$lock" true 2>/dev/null && fail "another user locked $lock"
 done
 end $pid
-echo "ok: $case"
+ok
 
-case="no runtime directory, and another user's things at the old shared lock place"
+begin "no runtime directory, and another user's things at the old shared lock place"
 for kind in directory file fifo link; do
     fresh_settings
     shared="$work/shared-$kind"; mkdir -p "$shared"; chmod 1777 "$shared"
@@ -71,9 +71,9 @@ for kind in directory file fifo link; do
     notes_pass || fail "$kind: no notes passed"
     end $pid
 done
-echo "ok: $case"
+ok
 
-case="a killed desktop start leaves nothing that blocks the next"
+begin "a killed desktop start leaves nothing that blocks the next"
 start_xvfb
 kill -STOP $xvfb # it accepts connections and never answers
 fresh_settings
@@ -101,12 +101,12 @@ end $pid
 echo "    a display that never answers: headless after $went ms; a SIGTERM while it is tried ends the box in $(( ($(date +%s%N) - start) / 1000000 )) ms"
 kill -CONT $xvfb
 end_xservers
-echo "ok: $case"
+ok
 
 # kind | how the file system is made unwritable | what the box must say
 while IFS='|' read -r kind spoil says; do
     kind=$(echo $kind) spoil=$(echo $spoil) says=$(echo $says)
-    case="a $kind file system under the settings"
+    begin "a $kind file system under the settings"
     fresh_settings
     place="$work/$kind"; mkdir -p "$place"
     mount -t tmpfs -o size=64k tmpfs "$place"
@@ -122,7 +122,7 @@ while IFS='|' read -r kind spoil says; do
     end $pid
     [ "$(cat "$place/vantrel-devices.ini")" = "$before" ] || fail "the device table changed"
     umount "$place"
-    echo "ok: $case"
+    ok
 done <<'TABLE'
 full      | head -c 1M /dev/zero >"$place/filler" 2>/dev/null | No space left on device
 read-only | mount -o remount,ro "$place"                      | Read-only file system
@@ -137,7 +137,7 @@ as_planter() { setpriv --reuid=$planter --regid=$planter --clear-groups "$@"; }
 # who (root|user) | link's maker (self|root|planter) | folder (private|open|planter's) | followed?
 while IFS='|' read -r who maker folder followed; do
     who=$(echo $who) maker=$(echo $maker) folder=$(echo $folder) followed=$(echo $followed)
-    case="a settings link: $who's, made by $maker, in a folder that is $folder"
+    begin "a settings link: $who's, made by $maker, in a folder that is $folder"
     place="$work/links/$who-$maker-$folder"; mkdir -p "$place/config" "$place/home" "$place/run"
     owner=0; [ "$who" = user ] && owner=$other
     chown "$owner:$owner" "$place" "$place/home" "$place/run"; chmod 700 "$place/run"; chmod 755 "$place" "$place/home"
@@ -179,7 +179,7 @@ while IFS='|' read -r who maker folder followed; do
     if [ "$folder" = open ]; then
         [ "$(grep -c "can be written by other users" "$work/stderr")" = 1 ] || fail "it did not say once that the folder is open"
     fi
-    echo "ok: $case (followed: $followed)"
+    ok " (followed: $followed)"
 done <<'TABLE'
 root | self    | private   | yes
 root | planter | open      | no
@@ -191,7 +191,7 @@ user | root    | private   | yes
 user | self    | open      | no
 TABLE
 
-case="few descriptors (ulimit -n 8 to 32)"
+begin "few descriptors (ulimit -n 8 to 32)"
 fresh_settings
 for n in 8 12 14 16 20 24 32; do
     ( ulimit -n $n; exec "$vantrel" --headless ) 2>"$work/stderr"; code=$?
@@ -202,6 +202,6 @@ launch bash -c 'ulimit -S -n 16; exec "$0" --headless' "$vantrel" 2>"$work/stder
 started || fail "with a low soft limit and a high hard one it did not start"
 end $pid
 ports_gone || fail "ports were left"
-echo "ok: $case"
+ok
 
 finish "all hostile cases passed"

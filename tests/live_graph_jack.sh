@@ -29,23 +29,23 @@ input=$(device_number "$vantrel" InputDevice keys:out)
 output=$(device_number "$vantrel" OutputDevice synthB:input)
 settings "$input" "$output"
 
-case="the synthesizers restart in another order before Vantrel starts"
+begin "the synthesizers restart in another order before Vantrel starts"
 for s in synthA synthB synthC; do quit $s; done
 for s in synthB synthC synthA; do synth $s; done
 launch "$vantrel" 2>"$work/stderr"; vantrel_pid=$pid
 hears synthB || fail "synthB, the one chosen, hears nothing"
 deaf synthA && deaf synthC || fail "another synthesizer hears the notes"
-echo "ok: $case"
+ok
 
-case="the chosen synthesizer restarts while Vantrel runs"
+begin "the chosen synthesizer restarts while Vantrel runs"
 quit synthB
 sleep 0.3
 synth synthB
 start=$(date +%s%N)
 hears synthB || fail "it is not connected again"
-echo "ok: $case ($(( ($(date +%s%N) - start) / 1000000 )) ms until a note arrived)"
+ok " ($(( ($(date +%s%N) - start) / 1000000 )) ms until a note arrived)"
 
-case="the chosen synthesizer starts after Vantrel"
+begin "the chosen synthesizer starts after Vantrel"
 kill -TERM $vantrel_pid; wait $vantrel_pid
 quit synthB
 launch "$vantrel" 2>"$work/stderr"; vantrel_pid=$pid
@@ -53,9 +53,9 @@ wait_for 'jack_lsp | grep -q "^Vantrel:midi_out"' || fail "Vantrel did not start
 sleep 0.5
 synth synthB
 hears synthB || fail "it is not connected when it appears"
-echo "ok: $case"
+ok
 
-case="a connection removed in a patchbay stays removed"
+begin "a connection removed in a patchbay stays removed"
 jack_disconnect Vantrel:midi_out synthB:input
 synth latecomer
 sleep 1
@@ -63,9 +63,9 @@ connected Vantrel:midi_out synthB:input && fail "Vantrel put the connection back
 connected keys:out Vantrel:midi_in || fail "the input's connection went too"
 jack_connect Vantrel:midi_out synthB:input
 quit latecomer
-echo "ok: $case"
+ok
 
-case="the JACK server dies and is started again"
+begin "the JACK server dies and is started again"
 for round in 1 2; do
     kill -9 $jackd_pid; wait $jackd_pid 2>/dev/null
     # The old server's clients end before new ones by their names start:
@@ -84,9 +84,9 @@ for round in 1 2; do
     fi
     hears synthB || fail "round $round: no notes after the server came back"
 done
-echo "ok: $case"
+ok
 
-case="closing"
+begin "closing"
 end $vantrel_pid
-echo "ok: $case"
+ok
 finish "all live graph cases passed"

@@ -44,7 +44,7 @@ wait_for 'on_master jack_lsp 2>/dev/null | grep -q "^stage:midi_from_slave_1$"' 
 printf '[Inputs]\n1=system:midi_capture_1\n[Outputs]\n2=system:midi_playback_1\n[Kept]\nInputs=1\nOutputs=2\n' >"$XDG_CONFIG_HOME/vantrel-devices.ini"
 settings 1 2
 
-case="notes from a keyboard on the master reach a synthesizer there through Vantrel on the slave, split"
+begin "notes from a keyboard on the master reach a synthesizer there through Vantrel on the slave, split"
 ( trap - EXIT; exec env JACK_DEFAULT_SERVER=slave ip netns exec $slave "$vantrel" --headless ) 2>"$work/stderr" & box=$!; pids+=($box)
 wait_for 'on_slave jack_lsp -c 2>/dev/null | grep -q "^   Vantrel:midi_in"' || fail "Vantrel did not connect its input on the slave"
 behind master jack_midiseq keys 4800 0 48 1200 2400 60 1200 >/dev/null 2>&1
@@ -54,10 +54,10 @@ on_master jack_connect keys:out stage:midi_to_slave_1 && on_master jack_connect 
 wait_for 'grep -q ": 91 30" "$work/dump"' || fail "note 48 did not arrive on channel 2"
 wait_for 'grep -q ": 90 3c" "$work/dump"' || fail "note 60 did not arrive on channel 1"
 grep -q ': 91 3c' "$work/dump" && fail "note 60 was moved"
-echo "ok: $case"
+ok
 on_master jack_disconnect keys:out stage:midi_to_slave_1
 
-case="JACK's latency test across the network, through Vantrel and through the minimal client"
+begin "JACK's latency test across the network, through Vantrel and through the minimal client"
 trip() { # what: the latency test's messages there and back
     on_master jack_midi_latency_test -s 100 stage:midi_to_slave_1 stage:midi_from_slave_1 >"$work/latency" 2>&1
     local sent got average
@@ -81,6 +81,6 @@ if [ -n "$minimal" ] && [ -x "$minimal" ]; then
 else
     echo "    (the minimal client is not built: no round trip beside Vantrel's)"
 fi
-echo "ok: $case"
+ok
 
 finish "all netJACK2 cases passed"

@@ -28,7 +28,7 @@ box() { launch "$vantrel" --headless 2>>"$work/stderr"; box=$pid; wait_for 'pw-l
 switches() { cat /proc/$1/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 wake_ups() { local before; before=$(switches "$1"); sleep "$2"; echo $(( $(switches "$1") - before )); }
 
-case="a busy cycle passes whole"
+begin "a busy cycle passes whole"
 chosen burst:out burst:in
 box
 sizes="171 500 1000 1360"
@@ -38,24 +38,25 @@ for size in $sizes; do
 done
 grep -q "dropped" "$work/stderr" && fail "it says it dropped messages"
 end $box
-echo "ok: $case ($(echo $sizes) events a cycle)"
+ok " ($(echo $sizes) events a cycle)"
 
-case="offsets out of order or past the cycle, and a control that is not bytes"
+begin "offsets out of order or past the cycle, a control that is not bytes, and a note as UMP"
 chosen raw:midi_out raw:midi_in
 box
 got=$(timeout 30 "$raw_peer" raw)
 cycle=$(sed -n 's/^cycle //p' <<<"$got")
 events=$(grep -v '^cycle' <<<"$got")
 [ -n "$cycle" ] && [ "$cycle" -gt 0 ] || fail "the raw node sent nothing: $got"
-[ "$(grep -c ' 90 48 0[1-5]$' <<<"$events")" = 5 ] || fail "not every marker arrived: $(echo $events)"
+[ "$(grep -c ' 90 48 0[1-6]$' <<<"$events")" = 6 ] || fail "not every marker arrived: $(echo $events)"
 [ "$(grep -c ' 91 30 4[012]$' <<<"$events")" = 3 ] || fail "not every bad note arrived split: $(echo $events)"
-[ "$(wc -l <<<"$events")" = 8 ] || fail "more arrived than was sent: $(echo $events)"
+grep -q ' 91 30 43$' <<<"$events" || fail "the note sent as UMP did not arrive split: $(echo $events)"
+[ "$(wc -l <<<"$events")" = 10 ] || fail "more arrived than was sent: $(echo $events)"
 awk -v cycle="$cycle" '$1 < last || $1 >= cycle { bad = 1 } { last = $1 } END { exit bad }' <<<"$events" \
     || fail "offsets out of order or past the cycle of $cycle: $(echo $events)"
 end $box
-echo "ok: $case"
+ok
 
-case="an idle box costs the graph nothing"
+begin "an idle box costs the graph nothing"
 alone=$(wake_ups $daemon 2)
 chosen gone:out gonesynth:input
 box
@@ -64,9 +65,9 @@ daemon_woke=$(wake_ups $daemon 2) box_woke=$(wake_ups $box 2)
 echo "    in 2 s the daemon woke $alone times alone, $daemon_woke with an idle box; the box $box_woke times"
 [ "$daemon_woke" -le $((alone + 10)) ] || fail "the daemon wakes $daemon_woke times in 2 s with the box, $alone without"
 [ "$box_woke" -le 20 ] || fail "the box wakes $box_woke times in 2 s"
-echo "ok: $case"
+ok
 
-case="once linked, the notes pass"
+begin "once linked, the notes pass"
 launch pw-jack jack_midiseq gone 4800 0 48 1200 >/dev/null 2>&1
 # With its output linked to nothing there is nowhere to send: nothing is
 # taken for a full buffer.
@@ -75,10 +76,10 @@ sleep 0.5
 grep -q "dropped" "$work/stderr" && fail "with nothing at its output it says it dropped messages"
 launch pw-jack jack_midi_dump gonesynth >"$work/dump" 2>/dev/null
 wait_for 'grep -q ": 91 30" "$work/dump"' || fail "no note below the split reached the synthesizer re-channelled"
-echo "ok: $case"
+ok
 end $box
 
-case="a graph of 5,000 other ports"
+begin "a graph of 5,000 other ports"
 launch pw-jack "$burst_peer" ports crowd 5000 >"$work/crowd"
 wait_for 'grep -q ready "$work/crowd"' || wait_for 'grep -q ready "$work/crowd"' || fail "the crowd did not come up"
 : >"$work/dump"
@@ -87,6 +88,6 @@ box
 echo "    its ports $(( ($(date +%s%N) - start) / 1000000 )) ms after its start (with the polling)"
 wait_for 'grep -q ": 91 30" "$work/dump"' || fail "no notes pass"
 end $box
-echo "ok: $case"
+ok
 
 finish "all cases passed natively on PipeWire"

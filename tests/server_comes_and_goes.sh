@@ -76,7 +76,7 @@ input=$(number InputDevice keys:out) output=$(number OutputDevice synthB:input)
 settings "$input" "$output"
 stop_server
 
-case="the server comes after the box"
+begin "the server comes after the box"
 : >"$work/stderr"
 box
 wait_for 'grep -q "waiting for one" "$work/stderr"' || fail "it did not say that it waits for a server"
@@ -84,27 +84,27 @@ kill -0 $box 2>/dev/null || fail "it ended"
 start_server; start=$(date +%s%N)
 keys; synth synthB
 hears synthB || fail "the stored synthesizer hears nothing"
-echo "ok: $case (first note $(since $start) ms after the server started)"
+ok " (first note $(since $start) ms after the server started)"
 grep -q "joined the" "$work/stderr" || fail "it did not say that it joined the server"
 
-case="a port re-created at once, 30 times"
+begin "a port re-created at once, 30 times"
 for i in $(seq 30); do
     tell synthB recreate
     hears synthB || { fail "after re-creation $i no note arrived"; break; }
 done
 in_order synthB 30 || fail "notes out of order or lost"
-echo "ok: $case"
+ok
 
-case="a connection removed in a patchbay stays removed while ports come and go"
+begin "a connection removed in a patchbay stays removed while ports come and go"
 "${run[@]}" jack_disconnect Vantrel:midi_out synthB:input
 synth latecomer
 tell latecomer recreate
 sleep 1
 lsp -c Vantrel:midi_out | grep -q "synthB:input" && fail "Vantrel put the connection back"
 "${run[@]}" jack_connect Vantrel:midi_out synthB:input
-echo "ok: $case"
+ok
 
-case="a renamed port keeps its number"
+begin "a renamed port keeps its number"
 if [ "$kind" != jackd ]; then
     echo "skipped: $case (PipeWire's JACK does not rename ports)"
 else
@@ -115,10 +115,10 @@ sleep 0.5
 hears synthB || fail "it hears nothing after the rename"
 tell synthB "rename input"
 wait_for 'lsp | grep -qx synthB:input'
-echo "ok: $case"
+ok
 fi
 
-case="port names the table's file could mangle"
+begin "port names the table's file could mangle"
 for odd in 'odd; name = [x]  ' ' lead' 'sïnth ♪' 'a\x41b'; do
     synth odd "$odd"
     first=$(number OutputDevice "odd:$odd")
@@ -128,9 +128,9 @@ for odd in 'odd; name = [x]  ' ' lead' 'sïnth ♪' 'a\x41b'; do
     kill -9 "${peer_pid[odd]}"; wait "${peer_pid[odd]}" 2>/dev/null; exec {peer_in[odd]}>&-; unset 'peer_pid[odd]' 'peer_in[odd]'
     wait_for "! lsp | grep -q '^odd:'"
 done
-echo "ok: $case"
+ok
 
-case="the server dies and comes back, twice"
+begin "the server dies and comes back, twice"
 : >"$work/synthB"
 for round in 1 2; do
     stop_server
@@ -143,10 +143,10 @@ for round in 1 2; do
     echo "    round $round: first note $(since $start) ms after the server started"
 done
 in_order synthB 2 || fail "notes out of order or lost"
-echo "ok: $case"
+ok
 end $box
 
-case="boot race: the box starts 0 to 90 ms after the server"
+begin "boot race: the box starts 0 to 90 ms after the server"
 for delay in 0 10 20 30 40 50 60 70 80 90; do
     stop_server
     launch_server; sleep "0.0$delay"; box
@@ -155,10 +155,10 @@ for delay in 0 10 20 30 40 50 60 70 80 90; do
     hears synthB || fail "started $delay ms after the server, it passes nothing"
     end $box
 done
-echo "ok: $case"
+ok
 
 table="$XDG_CONFIG_HOME/vantrel-devices.ini"
-case="a read-only table still gives the numbers"
+begin "a read-only table still gives the numbers"
 cp "$table" "$work/table.saved"
 chmod 0444 "$table"
 synth synthC
@@ -169,16 +169,16 @@ grep -q "not kept after this run" "$work/stderr" || fail "it did not say that ne
 end $box
 cmp -s "$table" "$work/table.saved" || fail "the read-only table changed"
 chmod 0644 "$table"
-echo "ok: $case"
+ok
 
-case="a table that cannot be read opens no device by its number"
+begin "a table that cannot be read opens no device by its number"
 { cat "$work/table.saved"; head -c 1100000 /dev/zero | tr '\0' '\n'; } >"$table"
 : >"$work/stderr"; box
 wait_for 'grep -q "no device is opened by its number" "$work/stderr"' || fail "it did not say so"
 deaf synthB && deaf synthA && deaf synthC || fail "a synthesizer hears the notes"
 end $box
 cp "$work/table.saved" "$table"
-echo "ok: $case"
+ok
 
 stop_server
 finish "all cases passed on $kind"

@@ -17,7 +17,7 @@ notes_pass() { : >"$work/dump"; wait_for 'grep -q ": 91 30" "$work/dump"'; }
 
 started() { wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"' || fail "it did not join the JACK graph"; }
 
-case="command lines and their exit codes, none touching the JACK server"
+begin "command lines and their exit codes, none touching the JACK server"
 # command line | exit code | what standard output or error must hold
 while IFS='|' read -r line code says; do
     line=$(echo $line) code=$(echo $code) says=$(echo $says)
@@ -45,9 +45,9 @@ done <<'TABLE'
 TABLE
 "$vantrel" --help | grep -qF "$XDG_CONFIG_HOME/vantrel.ini" || fail "--help does not name the settings where they are"
 ports_gone || fail "an option registered ports"
-echo "ok: $case"
+ok
 
-case="--list-devices with and without a running box, and with no server"
+begin "--list-devices with and without a running box, and with no server"
 fresh_settings
 stored_in=$(sed -n 's/^InputDevice=//p' "$XDG_CONFIG_HOME/vantrel.ini")
 stored_out=$(sed -n 's/^OutputDevice=//p' "$XDG_CONFIG_HOME/vantrel.ini")
@@ -65,9 +65,9 @@ JACK_DEFAULT_SERVER=no-such-server "$vantrel" --list-devices >/dev/null 2>"$work
 [ "$code" = 1 ] || fail "with no server it exits $code"
 grep -q "No JACK or PipeWire server is running" "$work/stderr" || fail "with no server it does not say so"
 "$vantrel" -s "$JACK_DEFAULT_SERVER" --list-devices | grep -qx "InputDevice=1	keys:out" || fail "-s does not choose the server"
-echo "ok: $case"
+ok
 
-case="standard streams closed"
+begin "standard streams closed"
 fresh_settings
 "$vantrel" <&- >&- 2>&- & pid=$!
 started
@@ -75,9 +75,9 @@ notes_pass || fail "no notes passed"
 [ "$(readlink /proc/$pid/fd/2)" = /dev/null ] || fail "descriptor 2 is $(readlink /proc/$pid/fd/2)"
 [ "$(readlink /proc/$pid/fd/0)" = /dev/null ] || fail "descriptor 0 is $(readlink /proc/$pid/fd/0)"
 end $pid
-echo "ok: $case"
+ok
 
-case="no runtime directory, started twice"
+begin "no runtime directory, started twice"
 fresh_settings
 XDG_RUNTIME_DIR=/nonexistent "$vantrel" 2>"$work/stderr" & pid=$!
 started
@@ -87,9 +87,9 @@ XDG_RUNTIME_DIR=/nonexistent timeout 10 "$vantrel" 2>/dev/null; code=$?
 env -u XDG_RUNTIME_DIR timeout 10 "$vantrel" 2>/dev/null; code=$?
 [ "$code" = 0 ] || fail "a start without XDG_RUNTIME_DIR returned $code"
 end $pid
-echo "ok: $case"
+ok
 
-case="a second box on the same settings, whatever its other directories"
+begin "a second box on the same settings, whatever its other directories"
 fresh_settings
 "$vantrel" 2>"$work/stderr" & pid=$!
 started
@@ -104,9 +104,9 @@ done
 [ "$(jack_lsp 2>/dev/null | grep -c '^Vantrel.*:midi_in')" = 1 ] || fail "two boxes run"
 end $pid
 rm -rf "$other"
-echo "ok: $case"
+ok
 
-case="the lock's name taken by a link"
+begin "the lock's name taken by a link"
 fresh_settings
 rm -f "$XDG_RUNTIME_DIR/vantrel.lock"
 ln -s /nonexistent/elsewhere "$XDG_RUNTIME_DIR/vantrel.lock"
@@ -117,9 +117,9 @@ timeout 10 "$vantrel" 2>/dev/null || fail "the second start failed"
 grep -q "vantrel.lock" "$work/stderr" || fail "it did not say that the lock's name is taken"
 end $pid
 rm "$XDG_RUNTIME_DIR/vantrel.lock"
-echo "ok: $case"
+ok
 
-case="the lock's name taken by a directory"
+begin "the lock's name taken by a directory"
 fresh_settings
 rm -f "$XDG_RUNTIME_DIR/vantrel.lock"
 mkdir "$XDG_RUNTIME_DIR/vantrel.lock"
@@ -128,20 +128,20 @@ started
 notes_pass || fail "no notes passed"
 end $pid
 rmdir "$XDG_RUNTIME_DIR/vantrel.lock"
-echo "ok: $case"
+ok
 
 for display in "DISPLAY=:999" "DISPLAY=garbage" "QT_QPA_PLATFORM=bogus" "WAYLAND_DISPLAY=wayland-dead"; do
-    case="a display that does not answer ($display)"
+    begin "a display that does not answer ($display)"
     fresh_settings
     env "$display" "$vantrel" 2>"$work/stderr" & pid=$!
     started
     notes_pass || fail "no notes passed"
     [ "$(grep -c 'running headless' "$work/stderr")" = 1 ] || fail "it did not say once that it runs headless"
     end $pid
-    echo "ok: $case"
+    ok
 done
 
-case="headless maps no Qt: no display, and --headless on one"
+begin "headless maps no Qt: no display, and --headless on one"
 fresh_settings
 "$vantrel" 2>"$work/stderr" & pid=$!
 started
@@ -151,9 +151,9 @@ QT_QPA_PLATFORM=offscreen "$vantrel" --headless 2>"$work/stderr" & pid=$!
 started
 grep -q 'libQt' /proc/$pid/maps && fail "Qt is mapped with --headless"
 end $pid
-echo "ok: $case"
+ok
 
-case="on JACK PipeWire's library is never loaded, and a broken one is no PipeWire"
+begin "on JACK PipeWire's library is never loaded, and a broken one is no PipeWire"
 fresh_settings
 "$vantrel" --headless 2>"$work/stderr" & pid=$!
 started
@@ -165,9 +165,9 @@ echo "not a library" >"$work/broken-lib/libpipewire-0.3.so.0"
 JACK_DEFAULT_SERVER="nothing-$$" LD_LIBRARY_PATH="$work/broken-lib" "$vantrel" --list-devices >/dev/null 2>"$work/stderr"; code=$?
 [ $code = 1 ] || fail "--list-devices with a broken PipeWire library and no server: exit code $code"
 grep -q "No JACK or PipeWire server is running" "$work/stderr" || fail "it did not say that no server runs"
-echo "ok: $case"
+ok
 
-case="a display, but the desktop module missing or broken"
+begin "a display, but the desktop module missing or broken"
 copy="$work/copy"
 mkdir -p "$copy"
 cp "$(dirname "$vantrel")"/vantrel "$(dirname "$vantrel")"/lib*.so "$copy/"
@@ -180,10 +180,10 @@ for module in missing broken; do
     [ "$(grep -c 'running headless' "$work/stderr")" = 1 ] || fail "$module module: it did not say once why it runs headless"
     end $pid
 done
-echo "ok: $case"
+ok
 
 for kind in fifo zero huge; do
-    case="settings file: $kind"
+    begin "settings file: $kind"
     fresh_settings
     ini="$XDG_CONFIG_HOME/vantrel.ini"
     size=$(stat -c %s "$ini")
@@ -199,10 +199,10 @@ for kind in fifo zero huge; do
     grep -q "vantrel.ini" "$work/stderr" || fail "it did not say what is wrong with the settings file"
     end $pid
     [ "$kind" = huge ] && [ "$(stat -c %s "$ini")" != "$(( size + 100000000 ))" ] && fail "the file was changed"
-    echo "ok: $case"
+    ok
 done
 
-case="SIGHUP closes in order, SIGPIPE does not kill"
+begin "SIGHUP closes in order, SIGPIPE does not kill"
 fresh_settings
 "$vantrel" 2>"$work/stderr" & pid=$!
 started
@@ -210,9 +210,9 @@ kill -PIPE $pid
 sleep 0.3
 kill -0 $pid 2>/dev/null || fail "SIGPIPE killed it"
 end $pid HUP
-echo "ok: $case"
+ok
 
-case="a SIGTERM at once after the start"
+begin "a SIGTERM at once after the start"
 # (A sanitizer's runtime starts before anything of the program's can: there
 # the first moments are its own.)
 if ! ldd "$vantrel" | grep -qE 'libasan|libtsan'; then
@@ -221,10 +221,10 @@ if ! ldd "$vantrel" | grep -qE 'libasan|libtsan'; then
     program=$(readlink -f "$vantrel")
     wait_for '[ "$(readlink /proc/$pid/exe 2>/dev/null)" = "$program" ]'
     end $pid
-    echo "ok: $case"
+    ok
 fi
 
-case="the JACK server stopped (SIGSTOP) while it runs"
+begin "the JACK server stopped (SIGSTOP) while it runs"
 fresh_settings
 "$vantrel" 2>"$work/stderr" & pid=$!
 started
@@ -235,18 +235,18 @@ for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null && { fail "still running 10 s after SIGTERM with the server stopped"; kill -9 $pid; }
 wait $pid; code=$?
 [ "$code" = 0 ] || fail "exit code $code"
-echo "ok: $case (ended after $(( ($(date +%s%N) - start) / 1000000 )) ms)"
-case="--list-devices while the JACK server is stopped"
+ok " (ended after $(( ($(date +%s%N) - start) / 1000000 )) ms)"
+begin "--list-devices while the JACK server is stopped"
 start=$(date +%s%N)
 timeout 20 "$vantrel" --list-devices >/dev/null 2>"$work/stderr"; code=$?
 took=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$code" = 1 ] || fail "exit code $code after $took ms"
 grep -q "did not answer within 5 s" "$work/stderr" || fail "it did not say why: $(cat "$work/stderr")"
 [ "$took" -lt 8000 ] || fail "it took $took ms"
-echo "ok: $case (ended after $took ms)"
+ok " (ended after $took ms)"
 kill -CONT $jackd_pid
 
-case="--list-devices while the JACK server is killed"
+begin "--list-devices while the JACK server is killed"
 dying="$JACK_DEFAULT_SERVER-dying"
 for delay in 0 20 40 60 80; do
     JACK_DEFAULT_SERVER=$dying jackd -n "$dying" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & dying_pid=$!; pids+=($dying_pid)
@@ -259,9 +259,9 @@ for delay in 0 20 40 60 80; do
     [ "$code" = 0 ] || [ "$code" = 1 ] || fail "killed $delay ms into the listing: exit code $code after $took ms"
     [ "$took" -lt 8000 ] || fail "killed $delay ms into the listing, it took $took ms"
 done
-echo "ok: $case"
+ok
 
-case="a server whose port table is full says so"
+begin "a server whose port table is full says so"
 full="$JACK_DEFAULT_SERVER-full"
 JACK_DEFAULT_SERVER=$full jackd -n "$full" -p 8 -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
 wait_for 'JACK_DEFAULT_SERVER=$full jack_lsp >/dev/null 2>&1' || fail "the second jackd did not start"
@@ -273,6 +273,6 @@ JACK_DEFAULT_SERVER=$full "$vantrel" 2>"$work/stderr" & pid=$!
 wait_for 'grep -q "no room for Vantrel" "$work/stderr"' || fail "it did not say that the server has no room for its ports"
 grep -q "No JACK or PipeWire server is running" "$work/stderr" && fail "it says no server runs"
 end $pid
-echo "ok: $case"
+ok
 
 finish "all start-up cases passed"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pipewire/control_sequence.h"
+#include "pipewire/ump.h"
 
 using midi::SequenceWriter;
 
@@ -62,4 +63,40 @@ TEST(ControlSequence, RefusesWhatTheBufferCannotHold) {
     writer.begin(nullptr, 0); // no buffer this cycle
     EXPECT_FALSE(writer.add(0, 0x403C90, 3));
     EXPECT_EQ(writer.used(), 0u);
+}
+
+// MIDI as PipeWire 1.x gives it: each MIDI 1.0 message of a packet read as
+// its bytes, every other packet skipped whole.
+TEST(Ump, MidiOneMessagesAreReadAsTheirBytes) {
+    struct Case {
+        const char *what;
+        std::vector<uint32_t> words;
+        std::vector<std::pair<uint32_t, uint32_t>> delivered; // packed, size
+        size_t skipped;
+    };
+    const Case cases[] = {
+        {"note on, group 3", {0x23903064}, {{0x643090, 3}}, 0},
+        {"program change", {0x20C10D00}, {{0x0DC1, 2}}, 0},
+        {"clock and song select", {0x10F80000, 0x10F30500}, {{0xF8, 1}, {0x05F3, 2}}, 0},
+        {"data bytes past 7 bits are masked", {0x2080FFFF}, {{0x7F7F80, 3}}, 0},
+        {"a MIDI 2.0 note on (two words), then a note off", {0x40903000, 0xFFFF0000, 0x20803040}, {{0x403080, 3}}, 1},
+        {"system exclusive (two words) and a no-op", {0x30010102, 0x03040506, 0x00000000}, {}, 2},
+        {"a status that is no message of its type", {0x20F80000, 0x10900000}, {}, 2},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::pair<uint32_t, uint32_t>> got;
+        size_t skipped = midi::readUmp(reinterpret_cast<const uint8_t *>(c.words.data()), c.words.size() * 4,
+                                       [&](uint32_t packed, uint32_t size) { got.emplace_back(packed, size); });
+        EXPECT_EQ(got, c.delivered) << c.what;
+        EXPECT_EQ(skipped, c.skipped) << c.what;
+    }
+}
+
+TEST(Ump, APacketCutShortIsNotReadPastTheEnd) {
+    uint32_t words[] = {0x40903000}; // the first word of two
+    size_t calls = 0;
+    midi::readUmp(reinterpret_cast<const uint8_t *>(words), 4, [&](uint32_t, uint32_t) { ++calls; });
+    uint8_t three[3] = {0x90, 0x30, 0x64}; // not a whole word
+    midi::readUmp(three, 3, [&](uint32_t, uint32_t) { ++calls; });
+    EXPECT_EQ(calls, 0u);
 }

@@ -32,7 +32,7 @@ sandboxed() { # who: root or user
         uid=64123 ids=(--reuid=64123 --regid=64123 --clear-groups)
         [ "$user_rtprio" = 0 ] && rt=no
     fi
-    case="in the unit's sandbox as $who on $kind"
+    begin "in the unit's sandbox as $who on $kind"
     local home="$work/$who"; mkdir -p "$home/.config" "$home/.local/state" "$home/run"
     chown -R $uid:$uid "$home"; chmod 700 "$home/run"
     export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run"
@@ -93,7 +93,7 @@ sandboxed() { # who: root or user
     kill -TERM $pid; wait $box; local code=$?
     [ "$code" = 0 ] || fail "exit code $code after SIGTERM"
     stop_all "${server_pids[@]}"
-    echo "ok: $case: notes pass, $fifo thread(s) in real time$([ "$rt" = no ] && echo " (a user may not raise RTPRIO here)"), no W+X memory, no network"
+    ok ": notes pass, $fifo thread(s) in real time$([ "$rt" = no ] && echo " (a user may not raise RTPRIO here)"), no W+X memory, no network"
 }
 sandboxed root
 sandboxed user

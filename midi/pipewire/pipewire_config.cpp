@@ -2,10 +2,14 @@
 // Copyright (C) 2026 The Vantrel developers
 #include "pipewire/pipewire_config.h"
 
-#include <sys/mman.h>
+#include <pipewire/keys.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+
+#include "pipewire/pipewire_library.h"
 
 namespace midi {
 namespace {
@@ -26,24 +30,40 @@ context.modules = [
 ]
 )";
 
-} // namespace
-
-PipeWireConfig::PipeWireConfig() {
-    int fd = memfd_create("vantrel-pipewire-client.conf", MFD_CLOEXEC);
+// The configuration as a file of its own: its path, or "" where none can be
+// made.
+std::string writeConfig() {
+    const char *folder = getenv("XDG_RUNTIME_DIR");
+    if (!folder || folder[0] != '/')
+        folder = getenv("TMPDIR");
+    if (!folder || folder[0] != '/')
+        folder = "/tmp";
+    std::string path = std::string(folder) + "/vantrel-pipewire-XXXXXX.conf";
+    // (mkstemps: a new file, O_EXCL, mode 0600, whatever else is there.)
+    int fd = mkstemps(path.data(), 5);
     if (fd < 0)
-        return;
+        return "";
     size_t size = sizeof kConfig - 1;
-    if (write(fd, kConfig, size) != ssize_t(size)) {
-        close(fd);
-        return;
+    bool written = write(fd, kConfig, size) == ssize_t(size);
+    close(fd);
+    if (!written) {
+        unlink(path.c_str());
+        return "";
     }
-    fd_ = fd;
-    name_ = "/proc/self/fd/" + std::to_string(fd);
+    return path;
 }
 
-PipeWireConfig::~PipeWireConfig() {
-    if (fd_ >= 0)
-        close(fd_);
+} // namespace
+
+pw_context *makeFilterContext(pw_loop *loop) {
+    std::string path = writeConfig();
+    // Where no file can be made, PipeWire's own client configuration.
+    const char *own = std::strncmp(pipewire.pw_get_library_version(), "0.", 2) == 0 ? "client-rt.conf" : "client.conf";
+    pw_context *context =
+        pipewire.pw_context_new(loop, pipewire.pw_properties_new(PW_KEY_CONFIG_NAME, path.empty() ? own : path.c_str(), nullptr), 0);
+    if (!path.empty())
+        unlink(path.c_str());
+    return context;
 }
 
 } // namespace midi

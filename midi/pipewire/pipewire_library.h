@@ -15,6 +15,7 @@ namespace midi {
 #define VANTREL_PIPEWIRE_CALLS(CALL)                                                                             \
     CALL(pw_init) CALL(pw_deinit)                                                                                \
     CALL(pw_context_new) CALL(pw_context_connect) CALL(pw_context_destroy) CALL(pw_core_disconnect)              \
+    CALL(pw_get_library_version)                                                                                 \
     CALL(pw_filter_new) CALL(pw_filter_add_listener) CALL(pw_filter_add_port) CALL(pw_filter_connect)            \
     CALL(pw_filter_get_node_id) CALL(pw_filter_dequeue_buffer) CALL(pw_filter_queue_buffer)                      \
     CALL(pw_filter_destroy)                                                                                      \

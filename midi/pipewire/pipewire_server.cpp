@@ -31,6 +31,7 @@
 #include "pipewire/pipewire_config.h"
 #include "pipewire/pipewire_graph.h"
 #include "pipewire/pipewire_library.h"
+#include "pipewire/ump.h"
 #include "server/send_queue.h"
 #include "server/server_presence.h"
 #include "server/server.h"
@@ -125,11 +126,7 @@ private:
         if (!(libraryHeld_ = pipewireLibrary.acquire()))
             return false;
         loop_ = pipewire.pw_thread_loop_new("vantrel-pw", nullptr);
-        // A client configuration of our own (read while the context is made).
-        PipeWireConfig config;
-        context_ = loop_ ? pipewire.pw_context_new(pipewire.pw_thread_loop_get_loop(loop_),
-                                                   pipewire.pw_properties_new(PW_KEY_CONFIG_NAME, config.name().c_str(), nullptr), 0)
-                         : nullptr;
+        context_ = loop_ ? makeFilterContext(pipewire.pw_thread_loop_get_loop(loop_)) : nullptr;
         if (!context_ || pipewire.pw_thread_loop_start(loop_) != 0) {
             letGo();
             noContext_ = true;
@@ -521,19 +518,27 @@ private:
             uint32_t last = 0, end = clock.duration ? uint32_t(clock.duration - 1) : 0;
             spa_pod_control *control;
             SPA_POD_SEQUENCE_FOREACH(sequence, control) {
-                // MIDI is a control of bytes; another value is no event.
-                if (control->type != SPA_CONTROL_Midi || control->value.type != SPA_TYPE_Bytes)
+                // MIDI is a control of bytes (or of UMP words); another
+                // value is no event.
+                if (control->value.type != SPA_TYPE_Bytes)
+                    continue;
+                bool ump = control->type != SPA_CONTROL_Midi;
+                if (ump && control->type != kControlUmp)
                     continue;
                 uint32_t size = SPA_POD_BODY_SIZE(&control->value);
                 const uint8_t *bytes = static_cast<const uint8_t *>(SPA_POD_BODY(&control->value));
-                DecodedEvent decoded = decodeEvent(bytes, size);
                 uint32_t offset = control->offset;
                 if (offset < last || offset > end)
                     offset = last;
                 last = offset;
                 cycle_.offset = offset;
-                cycle_.size = size;
                 uint32_t millis = uint32_t((cycleNanos + uint64_t(offset) * nanosPerFrame) / 1000000);
+                if (ump) {
+                    deliverUmp(started, n, bytes, size, millis);
+                    continue;
+                }
+                cycle_.size = size;
+                DecodedEvent decoded = decodeEvent(bytes, size);
                 if (decoded.kind == EventKind::Short)
                     deliverInCycle(started, n, WORD(MIM_DATA), decoded.packed, millis);
                 else if (decoded.kind == EventKind::Parts)
@@ -555,6 +560,16 @@ private:
         });
         if (dropped)
             trimmed_.count();
+    }
+
+    // Off the common path: MIDI as UMP (a daemon of PipeWire 1.x gives it to
+    // a node built against 0.3), each MIDI 1.0 message at the event's offset.
+    [[gnu::noinline]] void deliverUmp(const Delivery *started, unsigned n, const uint8_t *bytes, uint32_t size,
+                                      uint32_t millis) {
+        readUmp(bytes, size, [&](uint32_t packed, uint32_t length) {
+            cycle_.size = length;
+            deliverInCycle(started, n, WORD(MIM_DATA), packed, millis);
+        });
     }
 
     // Off the common path.

@@ -3,7 +3,8 @@
 // A native PipeWire node for the tests that writes its MIDI as it likes:
 // once its midi_out and midi_in are linked it sends one cycle of controls,
 // markers (note 0x48, velocity 1, 2, ...) around bad ones (offsets past the
-// cycle's end or before the last, a Midi control whose value is not bytes),
+// cycle's end or before the last, a Midi control whose value is not bytes,
+// a note as a UMP word),
 // and prints each event that comes back as "OFFSET BYTES..." with the
 // cycle's length, then ends.
 //   raw_pw_peer NAME
@@ -57,6 +58,12 @@ void process(void *, spa_io_position *position) {
             spa_pod_builder_control(&builder, 45, SPA_CONTROL_Midi);
             spa_pod_builder_int(&builder, 0x403091); // not bytes
             writeBytes(builder, 50, {0x90, 0x48, 5});
+            // A note on as PipeWire 1.x carries MIDI: a UMP word (type 2,
+            // MIDI 1.0 channel voice).
+            uint32_t ump = 0x20903043;
+            spa_pod_builder_control(&builder, 60, 4 /* UMP */);
+            spa_pod_builder_bytes(&builder, &ump, sizeof ump);
+            writeBytes(builder, 70, {0x90, 0x48, 6});
         }
         spa_pod_builder_pop(&builder, &frame);
         d.chunk->offset = 0;
