@@ -35,4 +35,9 @@ struct DeviceListing {
 };
 MMRESULT listDevices(DeviceListing &listing);
 
+// Lets go of the server and every device, as the program ends. False when the
+// server's library did not let go in time: the program then ends without
+// waiting for it (its library's own exit would wait too).
+bool closeService();
+
 } // namespace midi

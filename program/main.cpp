@@ -228,9 +228,10 @@ void *watchSignals(void *) {
     _exit(0);
 }
 
-// The MIDI service joins its server while the desktop starts (opening a
-// JACK client takes tens of milliseconds): WinMain's first MIDI call then
-// finds the box joined, or waiting for a server, as it would have made it.
+// The MIDI service starts while the desktop does (opening a JACK client takes
+// tens of milliseconds): WinMain's first MIDI call then finds the box joined,
+// or waiting for a server. The service waits for its first try at a server
+// only a moment: a server that does not answer holds nothing up.
 pthread_t joiningThread;
 bool joining = false;
 
@@ -261,6 +262,10 @@ int main(int argc, char **argv) {
         return 1; // it has said why
     HINSTANCE previous = another ? reinterpret_cast<HINSTANCE>(1) : nullptr;
 
+    // From here on a closing signal closes the box, whatever it is doing.
+    pthread_t signalThread;
+    pthread_create(&signalThread, nullptr, watchSignals, nullptr);
+
     std::unique_ptr<platform::FrontEnd> desktop;
     if (!options.headless && !another)
         desktop = platform::loadDesktopFrontEnd(argc, argv, boxState, startJoining);
@@ -271,14 +276,19 @@ int main(int argc, char **argv) {
     platform::setFrontEnd(desktop ? std::move(desktop) : platform::makeHeadlessFrontEnd());
     platform::watchForUnexpectedExit();
 
-    pthread_t signalThread;
-    pthread_create(&signalThread, nullptr, watchSignals, nullptr);
-
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += std::string(i > 1 ? " " : "") + argv[i];
     int exitCode = WinMain(reinterpret_cast<HINSTANCE>(1), previous, commandLine.data(), SW_SHOWNORMAL);
     platform::stopWatchingForUnexpectedExit();
+    // The devices are closed: the server is let go of. A server's library
+    // that does not let go in time is not waited for (nor would its own exit
+    // handlers be): the settings are on disk.
+    if (!midi::closeService()) {
+        OutputDebugString("Vantrel: the server did not answer as Vantrel left it; ending without waiting\n");
+        fflush(nullptr);
+        _exit(exitCode);
+    }
 
     mainEnding.store(true);
     pthread_kill(signalThread, SIGTERM);

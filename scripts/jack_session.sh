@@ -154,7 +154,7 @@ end_xservers() {
         local pid=${x%:*} n=${x#*:}
         for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
         kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-        if [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
+        if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$pid" ]; then
             rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
         fi
     done

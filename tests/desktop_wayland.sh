@@ -120,5 +120,7 @@ kill -9 $weston; wait $weston 2>/dev/null
 for _ in $(seq 50); do kill -0 $box 2>/dev/null || break; sleep 0.1; done
 if kill -0 $box 2>/dev/null; then fail "still running 5 s after the compositor died"; kill -9 $box; fi
 wait $box; code=$?
-[ "$code" -lt 128 ] || fail "it died of signal $((code - 128)) when the compositor died"
+# (An exit status, not a signal: Qt 6.4 ends the program with exit(), which
+# closes the devices in order; Qt 6.8 with _exit(255).)
+[ "$code" -le 128 ] || [ "$code" -gt 192 ] || fail "it died of signal $((code - 128)) when the compositor died"
 finish "on Wayland the icon window is ${width}×${height}, undecorated, drawn; a click, Shift+F10 and Menu open its menu, B About; Move and a drag moved it; SIGTERM ends the program with exit 0, the compositor's death with exit $code"

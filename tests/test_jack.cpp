@@ -171,8 +171,8 @@ TEST_F(Jack, DevicesAreTheOtherClientsPortsAndOpeningConnectsThem) {
     midiOutClose(out);
     in = 0;
     out = 0;
-    EXPECT_FALSE(server->connected(peer.port("out"), "Vantrel:midi_in"));
-    EXPECT_FALSE(server->connected("Vantrel:midi_out", peer.port("in")));
+    EXPECT_TRUE(waitUntil([&] { return !server->connected(peer.port("out"), "Vantrel:midi_in"); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !server->connected("Vantrel:midi_out", peer.port("in")); }, 2000));
 
     // The mapper connects nothing and leaves what the user wired alone.
     ASSERT_TRUE(server->connect("Vantrel:midi_out", peer.port("in")));

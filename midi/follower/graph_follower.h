@@ -6,11 +6,17 @@
 // is. The servers (server.h) give only their own calls; while none is
 // joined, each is tried in turn, JACK first.
 //
-// One thread, the follower, does everything that talks to the server outside
-// the real-time path and the service's own calls: joining (tried every
-// kJoinInterval while no server answers), the graph's notices, connections
-// that could not be made yet, and watching for a server that went without a
-// word.
+// The follower is a state machine on a thread of its own, the only one that
+// calls a server outside the real-time path: it joins, leaves, lists and
+// links. Everything else (the service's calls from the program, the
+// desktop's look at the state, a signal's close) only reads and writes the
+// book, the follower's record of the devices, under a lock that no server's
+// call is ever made under, and wakes the follower for what must be done on
+// the server. Nothing a person does waits for a server, whatever it does.
+//
+//   Waiting --join--> Joined --the server went / no longer wakes us /
+//      ^                |       the first server answers again--> leave
+//      +----------------+
 #pragma once
 
 #include <atomic>
@@ -18,28 +24,47 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "follower/device_table.h"
-#include "service/driver.h"
 #include "server/server.h"
+#include "service/driver.h"
 
 namespace midi {
 
+// How often and how long the follower does what it does in time.
+struct FollowerTiming {
+    using ms = std::chrono::milliseconds;
+    ms join{250};             // a server is looked for, while none answers
+    ms retry{100};            // a link that could not be made yet is tried again
+    ms silence{1500};         // cycles may stop before the server is asked whether it is still there
+    ms preferredRetry{2000};  // a first server that answers but refused us is asked again
+    ms firstTry{1000};        // the start waits for the first try to join at most this long
+    ms stop{1500};            // stop() waits for the follower to leave its server at most this long
+};
+
+// Every server there is, in the order they are tried, each telling `listener`.
+using MakeServers = std::function<std::vector<std::unique_ptr<Server>>(ServerListener &listener)>;
+// JACK's, and (unless only JACK is to be tried) PipeWire's.
+std::vector<std::unique_ptr<Server>> makeServers(ServerListener &listener);
+
 class GraphFollower final : public Driver, private ServerListener {
 public:
-    // `tableFile` is the device table's name in the configuration directory.
-    explicit GraphFollower(const std::string &tableFile);
+    // `tablePath` is the device table's file.
+    GraphFollower(std::string tablePath, const MakeServers &make, FollowerTiming timing = {});
     ~GraphFollower() override;
 
     bool alive() const override { return joined_.load(std::memory_order_acquire); }
     MMRESULT send(unsigned id, DWORD message) override { return sending_.load(std::memory_order_relaxed)->send(id, message); }
-    uint64_t nowMicros() override;
+    uint64_t nowMicros() override { return sending_.load(std::memory_order_relaxed)->nowMicros(); }
     unsigned inputCount() override;
     unsigned outputCount() override;
     bool inputName(unsigned id, std::string &name) override;
@@ -48,90 +73,91 @@ public:
     void closeInput(unsigned id) override { closeDevice(Direction::Input, id); }
     MMRESULT openOutput(unsigned id) override;
     void closeOutput(unsigned id) override;
-    void retire() override;
+    bool stop() override;
     ServiceState state() override;
-
-    // How often a server is looked for while none answers, and how long the
-    // cycles may stop before the server is asked whether it is still there.
-    static constexpr auto kJoinInterval = std::chrono::milliseconds(250);
-    static constexpr auto kRetryInterval = std::chrono::milliseconds(100);
-    static constexpr auto kSilenceLimit = std::chrono::milliseconds(1500);
-    // How often a first server that answers but refused us is asked again
-    // while another is joined.
-    static constexpr auto kPreferredRetry = std::chrono::seconds(2);
 
 private:
     using Device = std::pair<Direction, unsigned>;
+    using Link = std::pair<std::string, std::string>; // from, to
+
+    // What the follower does: its whole state. Only its thread changes it.
+    enum class State { Waiting, Joined };
+    // Why a server is left.
+    enum class Leaving {
+        Went,     // it went away, or no longer answers
+        Again,    // our client can no longer be woken: the same server is joined again
+        ForFirst, // the first server answers again: the box moves to it
+        Ending,   // the box ends
+    };
 
     // What the servers tell, from their threads.
     void notice(GraphNotice notice) override;
     void serverGone() override;
     bool joined() const override { return alive(); }
 
+    // The service's calls: the book only.
     MMRESULT openDevice(Direction direction, unsigned id);
     void closeDevice(Direction direction, unsigned id);
     bool nameOf(Direction direction, unsigned id, std::string &name);
     std::map<unsigned, int> &users(Direction direction) { return direction == Direction::Input ? inputUsers_ : outputUsers_; }
-    std::pair<std::string, std::string> ends(Direction direction, const std::string &port);
+    Link ends(Direction direction, const std::string &port) const;
+    void wake();
 
-    void startFollowing();
-    void stopFollowing();
+    // The follower's thread.
     void follow();
-    void tryToJoin();
+    State step(State state);
+    bool tryToJoin();
     void adopt(Server *server);
-    void linkOpenDevices();
-    bool clientUnsound();
-    void joinAgain(const char *why);
-    void preferFirst();
-    void leave(const char *why);
+    void leave(Leaving why, const std::string &said);
+    State rejoin(const std::string &why);
+    bool followTheGraph();
     void applyNotices(std::deque<GraphNotice> notices);
-    void linkDevice(Direction direction, unsigned id);
-    void linkOpenDevicesOf(Direction direction, const std::set<std::string> &ports);
-    void retryLinks();
-    void watchTheCycles();
+    void makeTheLinks();
+    // What the cycles tell when they have stopped for a while.
+    enum class Cycles { Run, ServerWent, NotWoken };
+    Cycles watchTheCycles();
+    void moveToTheFirst();
     void say(const std::string &line);
-    struct DroppedSoFar {
-        uint64_t messages, noteOffs, trimmed;
-    };
-    DroppedSoFar droppedSoFar() const;
     void sayDropped(bool atTheEnd);
 
-    // Every server there is, in the order they are tried, and the one joined
-    // (or the first, while none is): sends go to it.
+    // Every server there is, in the order they are tried; the one joined,
+    // and the one sent to (the joined one, or the first while none is).
     std::vector<std::unique_ptr<Server>> servers_;
     std::atomic<Server *> sending_{nullptr};
-    // Makes `server` the one sent to, for the follower and for the service.
-    void sendVia(Server *server) {
-        sending_.store(server, std::memory_order_relaxed);
-        sendTo(server);
-    }
+    const FollowerTiming timing_;
 
-    // Guarded by mutex_.
+    // The book, guarded by mutex_: never held across a server's call.
     std::mutex mutex_;
     DeviceTable table_;
     std::map<unsigned, int> inputUsers_, outputUsers_; // open devices, by id
-    int patchbayUsers_ = 0;                             // opens of the patchbay output
-    std::set<Device> toLink_;                          // open, their ports there, not linked yet
-    MMRESULT refusedFor_ = MMSYSERR_NOERROR;           // why a server that answered refused us, while not joined
-    Server *joinedServer_ = nullptr; // joined and not yet let go of
-    bool joinedOnce_ = false;
-    bool waitingSaid_ = false;
-    bool dropsSaid_ = false, trimSaid_ = false, endSaid_ = false;
-    bool rejoin_ = false; // our client must be made anew
-    std::chrono::steady_clock::time_point nextPreferredTry_;
-    std::atomic<bool> joined_{false}; // joinedServer_, and the server has not said it went
+    int patchbayUsers_ = 0;                            // opens of the patchbay output
+    std::map<Device, uint64_t> toLink_;                // to link, by the request's number
+    uint64_t requests_ = 0;
+    std::vector<Link> toUnlink_;                       // closed devices' links
+    std::string ourPorts_[2] = {std::string(kClientName) + ":midi_in", std::string(kClientName) + ":midi_out"};
+    std::string serverName_;                            // the joined server's, for the state
+    MMRESULT refusedFor_ = MMSYSERR_NOERROR;            // why a server that answered refused us, while none is joined
+    bool tried_ = false;                                // a first try to join has been made
+    std::condition_variable triedOnce_;
+    std::atomic<bool> joined_{false};                   // and the server has not said it went
 
-    // The follower and what wakes it.
-    std::thread follower_;
+    // What wakes the follower, guarded by wakeMutex_.
     std::mutex wakeMutex_;
     std::condition_variable woken_;
     std::deque<GraphNotice> notices_;
-    bool gone_ = false;
-    bool stopping_ = false;
+    bool gone_ = false, stopping_ = false, work_ = false, ended_ = false;
+    std::condition_variable ended;
 
-    // Follower thread only.
+    // The follower thread's own.
+    Server *server_ = nullptr; // joined
+    std::vector<Link> kept_;   // the links our ports had when the same server is joined again
+    bool joinedOnce_ = false, waitingSaid_ = false;
+    bool rejoin_ = false; // our client must be made anew
+    bool again_ = false;  // the next step comes at once
+    bool dropsSaid_ = false, trimSaid_ = false, endSaid_ = false;
     uint64_t lastCycles_ = 0;
-    std::chrono::steady_clock::time_point cyclesMoved_;
+    std::chrono::steady_clock::time_point cyclesMoved_, nextPreferredTry_;
+    std::thread follower_;
 };
 
 } // namespace midi

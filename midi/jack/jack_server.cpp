@@ -70,7 +70,7 @@ PortLists portsOf(jack_client_t *client, const std::string &ownPrefix) {
 class JackServer final : public Server {
 public:
     explicit JackServer(ServerListener &listener) : listener_(listener) {}
-    ~JackServer() override { letGo(); }
+    ~JackServer() override { unload(); }
 
     const char *name() const override { return "JACK server"; }
 
@@ -95,7 +95,7 @@ public:
     // JACK's clock (jackd's is the raw monotonic clock) while its library
     // is held and a client of it has opened (JACK's library sets its clock
     // up then); until then the monotonic clock.
-    uint64_t nowMicros() override { return clockSet_ ? jack.jack_get_time() : monotonicMicros(); }
+    uint64_t nowMicros() override { return clockSet_.load(std::memory_order_acquire) ? jack.jack_get_time() : monotonicMicros(); }
 
 private:
     // Any other size in the cycle. A malformed event that came in short
@@ -122,7 +122,7 @@ private:
 
     bool mayAnswer() override { return jackMayAnswer(); }
 
-    // Caller holds the follower's lock, as for all of the graph part.
+    // On the follower's thread, as all of the graph part.
     bool holdLibrary(MMRESULT &failure) {
         if (!held_ && !(held_ = jackLibrary.acquire()))
             failure = MIDIERR_NOSERVER; // no JACK library: no JACK server
@@ -135,7 +135,7 @@ private:
         jack_client_t *client = openClient(kClientName, failure);
         if (!client)
             return false;
-        clockSet_ = true;
+        clockSet_.store(true, std::memory_order_release);
         jack_port_t *in = jack.jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_port_t *out = jack.jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         if (!in || !out) {
@@ -162,14 +162,18 @@ private:
         jack.jack_on_shutdown(client, &JackServer::shutdown, this);
         if (jack.jack_activate(client) != 0) {
             failure = MIDIERR_SERVERREFUSED;
-            leave();
+            leave(false);
             return false;
         }
         return true;
     }
 
-    void leave() override {
-        if (client_)
+    // PipeWire's JACK library (1.4) frees memory twice in jack_client_close
+    // once its daemon has died: a client whose server went is dropped there,
+    // with its threads, which wait on a connection that is gone. jackd's
+    // library keeps its state for the whole process and must be closed.
+    void leave(bool went) override {
+        if (client_ && !(went && jackLibraryKind() == JackKind::PipeWire))
             jack.jack_client_close(client_);
         client_ = nullptr;
         in_ = out_ = nullptr;
@@ -177,11 +181,12 @@ private:
 
     // The box uses another server: no client of ours is left open, so no
     // thread of JACK's runs; its clock is not read again until a join.
-    void letGo() override {
-        leave();
+    void unload() override {
+        leave(false);
         if (held_)
             jackLibrary.release();
-        held_ = clockSet_ = false;
+        held_ = false;
+        clockSet_.store(false, std::memory_order_release);
     }
 
     // jackd2's client library can keep the wake-up of a client that closed
@@ -190,7 +195,7 @@ private:
     // process's only one) lets it go. One that outlives that is another
     // client's of this process, which joining again cannot mend. Only jackd's
     // library keeps its wake-ups in files; PipeWire's has none to keep.
-    bool sound() override {
+    bool clientWakeable() override {
         if (!client_ || jackLibraryKind() != JackKind::Jackd)
             return true;
         std::set<std::string> kept = closedClientWakeUps();
@@ -209,7 +214,7 @@ private:
             ports = portsOf(client, std::string(jack.jack_get_client_name(client)) + ":");
             jack.jack_client_close(client);
         }
-        letGo();
+        unload();
         return client;
     }
 
@@ -222,6 +227,17 @@ private:
 
     void unlink(const std::string &from, const std::string &to) override {
         jack.jack_disconnect(client_, from.c_str(), to.c_str());
+    }
+
+    std::vector<std::pair<std::string, std::string>> links() override {
+        std::vector<std::pair<std::string, std::string>> all;
+        for (auto [port, ours] : {std::pair{in_, inName_}, std::pair{out_, outName_}}) {
+            const char **names = port ? jack.jack_port_get_all_connections(client_, port) : nullptr;
+            for (const char **p = names; p && *p; ++p)
+                all.push_back(port == in_ ? std::pair{std::string(*p), ours} : std::pair{ours, std::string(*p)});
+            jack.jack_free(names);
+        }
+        return all;
     }
 
     uint64_t cycles() override { return cycles_.load(std::memory_order_relaxed); }
@@ -411,12 +427,12 @@ private:
     std::atomic<jack_nframes_t> rate_{48000}; // the server's rate, as its notice tells
     SendQueue<4096> queue_;
 
-    // Set while joining, under the follower's lock; the process thread and
+    // Set while joining, on the follower's thread; the process thread and
     // the notification threads read them only while the client is active.
     ServerListener &listener_;
     std::set<std::string> triedToMend_; // stale wake-ups a join again was to let go of
-    bool held_ = false;     // a user of JACK's library
-    bool clockSet_ = false; // and a client of it has opened
+    bool held_ = false;                // a user of JACK's library
+    std::atomic<bool> clockSet_{false}; // and a client of it has opened (read by any thread)
     jack_client_t *client_ = nullptr;
     jack_port_t *in_ = nullptr, *out_ = nullptr;
     std::string inName_ = std::string(kClientName) + ":midi_in", outName_ = std::string(kClientName) + ":midi_out";

@@ -145,4 +145,17 @@ std::optional<uint32_t> PipeWireGraph::linkBetween(uint32_t output, uint32_t inp
     return std::nullopt;
 }
 
+std::vector<std::pair<std::string, std::string>> PipeWireGraph::linksAt(uint32_t port) const {
+    std::vector<std::pair<std::string, std::string>> found;
+    auto name = [this](uint32_t id) {
+        auto it = ports_.find(id);
+        return it == ports_.end() ? std::string() : it->second.name;
+    };
+    for (auto &[id, ends] : links_)
+        if (ends.first == port || ends.second == port)
+            if (std::string from = name(ends.first), to = name(ends.second); !from.empty() && !to.empty())
+                found.emplace_back(from, to);
+    return found;
+}
+
 } // namespace midi

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "server/ports.h"
 
@@ -47,6 +48,8 @@ public:
     std::optional<uint32_t> portOfNode(uint32_t node, const std::string &name) const;
     std::optional<uint32_t> nodeOf(uint32_t port) const;
     std::optional<uint32_t> linkBetween(uint32_t output, uint32_t input) const;
+    // Every link at a port, by the names of its ends (from, to).
+    std::vector<std::pair<std::string, std::string>> linksAt(uint32_t port) const;
 
 private:
     struct Port {

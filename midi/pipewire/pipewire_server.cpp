@@ -79,7 +79,7 @@ const spa_pod *midiBuffers(uint8_t *storage, uint32_t size, int32_t count) {
 class PipeWireServer final : public Server {
 public:
     explicit PipeWireServer(ServerListener &listener) : listener_(listener) {}
-    ~PipeWireServer() override { letGo(); }
+    ~PipeWireServer() override { unload(); }
 
     const char *name() const override { return "PipeWire server"; }
 
@@ -128,7 +128,7 @@ private:
         loop_ = pipewire.pw_thread_loop_new("vantrel-pw", nullptr);
         context_ = loop_ ? makeFilterContext(pipewire.pw_thread_loop_get_loop(loop_)) : nullptr;
         if (!context_ || pipewire.pw_thread_loop_start(loop_) != 0) {
-            letGo();
+            unload();
             noContext_ = true;
             return false;
         }
@@ -137,9 +137,9 @@ private:
     }
 
     // The box uses another server: PipeWire's threads end, and its library goes.
-    void letGo() override {
+    void unload() override {
         if (loop_) {
-            leave();
+            leave(false);
             pipewire.pw_thread_loop_stop(loop_);
             if (context_)
                 pipewire.pw_context_destroy(context_);
@@ -215,7 +215,7 @@ private:
         bool joined = connect(failure) && addFilter(failure);
         pipewire.pw_thread_loop_unlock(loop_);
         if (!joined)
-            leave();
+            leave(false);
         return joined;
     }
 
@@ -272,7 +272,7 @@ private:
         return true;
     }
 
-    void leave() override {
+    void leave(bool) override {
         if (!loop_)
             return;
         pipewire.pw_thread_loop_lock(loop_);
@@ -320,7 +320,7 @@ private:
         else if (core_)
             failure = MIDIERR_SERVERREFUSED;
         pipewire.pw_thread_loop_unlock(loop_);
-        letGo();
+        unload();
         return listed;
     }
 
@@ -391,6 +391,19 @@ private:
             }
         }
         pipewire.pw_thread_loop_unlock(loop_);
+    }
+
+    std::vector<std::pair<std::string, std::string>> links() override {
+        std::vector<std::pair<std::string, std::string>> all;
+        pipewire.pw_thread_loop_lock(loop_);
+        if (joined_)
+            for (const char *port : {"midi_in", "midi_out"})
+                if (auto id = graph_.portOfNode(pipewire.pw_filter_get_node_id(filter_), port)) {
+                    auto at = graph_.linksAt(*id);
+                    all.insert(all.end(), at.begin(), at.end());
+                }
+        pipewire.pw_thread_loop_unlock(loop_);
+        return all;
     }
 
     uint64_t cycles() override { return cycles_.load(std::memory_order_relaxed); }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/ports.h"
 #include "service/driver.h"
@@ -83,28 +85,29 @@ public:
     // As it is named in what is said: "JACK server".
     virtual const char *name() const = 0;
 
-    // The follower's calls, all under the follower's lock.
+    // The follower's calls, all from the follower's thread, one at a time.
     // Whether the server may answer now, asked without its library.
     virtual bool mayAnswer() = 0;
-    // Opens our client and its ports and starts them (from the follower
-    // thread); `failure` says why not (MIDIERR_NOSERVER: nothing answers).
+    // Opens our client and its ports and starts them; `failure` says why
+    // not (MIDIERR_NOSERVER: nothing answers).
     virtual bool join(MMRESULT &failure) = 0;
-    virtual void leave() = 0;
+    // Our client goes. When the server went away (`went`), as far as its
+    // library lets it go safely.
+    virtual void leave(bool went) = 0;
     // The box uses another server: its library and threads go too.
-    virtual void letGo() = 0;
-    // False when our client, joined, can no longer serve the graph and must
-    // join again (jack_wake_ups.h).
-    virtual bool sound() { return true; }
+    virtual void unload() = 0;
+    // False when our client, joined, can no longer be woken by the server
+    // and must be made anew (jack_wake_ups.h).
+    virtual bool clientWakeable() { return true; }
     virtual PortLists listPorts() = 0;
     // Our own port at the device's end: midi_in for inputs, midi_out for outputs.
     virtual std::string ourPort(Direction direction) = 0;
     enum class Link { Made, NotYet };
     virtual Link link(const std::string &from, const std::string &to) = 0;
     virtual void unlink(const std::string &from, const std::string &to) = 0;
-    // The cycles run so far (the real-time part counts them: kCycleWithInput
-    // for each that passed input), and, when they have stopped, whether the
-    // server still answers.
-    virtual uint64_t cycles() = 0;
+    // Every link at our ports now, from and to, whoever made it.
+    virtual std::vector<std::pair<std::string, std::string>> links() = 0;
+    // Whether the server still answers, asked when our cycles have stopped.
     virtual bool stillAnswers() = 0;
     // Asked when ours have stopped and the server still answers: its cycles
     // go on without ours (our client is no longer woken).
@@ -112,13 +115,14 @@ public:
     // Called once the server has gone: sends queued for it are not played
     // later to another.
     virtual void forgetQueued() {}
-    // What its real-time part dropped so far, and the events of more than
-    // one message whose rest it dropped.
+
+    // Any thread. The cycles run so far (the real-time part counts them:
+    // kCycleWithInput for each that passed input); what its real-time part
+    // dropped so far, and the events of more than one message whose rest it
+    // dropped.
+    virtual uint64_t cycles() = 0;
     const Dropped &dropped() const { return dropped_; }
     const Dropped &trimmed() const { return trimmed_; }
-
-    // send (the id is the follower's to keep): any thread, the real-time
-    // one included.
     // Microseconds on the clock the input is stamped with.
     virtual uint64_t nowMicros() = 0;
 

@@ -56,8 +56,10 @@ public:
     virtual uint64_t nowMicros() = 0;
 
     // Lets go of the server and every device; afterwards the driver only
-    // refuses. The service calls it before it replaces the driver.
-    virtual void retire() {}
+    // refuses. The service calls it before it replaces the driver, and when
+    // the program ends. False when the driver could not let go in time (a
+    // server's call that does not return): it must then be left as it is.
+    virtual bool stop() { return true; }
 
     // A record of each service operation, for drivers that keep one.
     virtual void record(const char *, unsigned) {}

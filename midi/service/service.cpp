@@ -56,16 +56,32 @@ public:
 };
 
 NoDriver noDriver;
-// Drivers replaced (by a test's own): closed, but kept, since a send that
+// Drivers replaced (by a test's own): stopped, but kept, since a send that
 // found its handle just before may still be reading one.
 std::vector<std::unique_ptr<Driver>> retiredDrivers;
 
+// Stops the driver and keeps it; one that could not stop in time still has a
+// thread in a server's call, and is left to the process's end as it is.
+bool retire(std::unique_ptr<Driver> driver) {
+    if (!driver)
+        return true;
+    if (!driver->stop()) {
+        (void)driver.release();
+        return false;
+    }
+    retiredDrivers.push_back(std::move(driver));
+    return true;
+}
+
 // Caller holds controlMutex. The driver is made at the first operation
 // and stays: it waits for a server, and follows it as it goes and comes back.
+bool serviceClosed = false;
 Driver &controlDriver() {
     Driver *driver = activeDriver.load(std::memory_order_acquire);
     if (driver && driver != &noDriver)
         return *driver;
+    if (serviceClosed)
+        return noDriver;
     ownedDriver = makeDriver();
     activeDriver.store(ownedDriver.get(), std::memory_order_release);
     return *ownedDriver;
@@ -94,10 +110,7 @@ const bool lockedAtLoad = (platform::lockObjectContaining(reinterpret_cast<const
 
 void installDriver(std::unique_ptr<Driver> driver) {
     std::lock_guard lock(controlMutex);
-    if (ownedDriver) {
-        ownedDriver->retire();
-        retiredDrivers.push_back(std::move(ownedDriver));
-    }
+    retire(std::move(ownedDriver));
     // Without a driver, the next operation looks for a server again.
     activeDriver.store(driver ? driver.get() : &noDriver, std::memory_order_release);
     ownedDriver = std::move(driver);
@@ -114,6 +127,13 @@ void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t ti
     if (onDevice)
         deliverInCycle(started.to, onDevice, wMsg, message, uint32_t(timeMicros / 1000));
     endCycle();
+}
+
+bool closeService() {
+    std::lock_guard lock(controlMutex);
+    serviceClosed = true;
+    activeDriver.store(&noDriver, std::memory_order_release);
+    return retire(std::move(ownedDriver));
 }
 
 ServiceState serviceState() {
