@@ -187,6 +187,42 @@ done
 end $pid
 ok
 
+# A popup menu is a window of the root's own (the window manager frames the
+# others).
+menu_shown() { xwininfo -root -children 2>/dev/null | grep -q '"Vantrel": ("vantrel" "Vantrel")'; }
+begin "the icon's menu opens at once while the JACK server is stopped"
+output_is "$output"
+launch "$vantrel" 2>"$work/stderr"; box=$pid
+icon=$(window "MIDI Vantrel") || fail "no icon window"
+wait_for 'jack_lsp 2>/dev/null | grep -q "^Vantrel:midi_in"' || fail "it did not join"
+kill -STOP $jackd_pid
+slowest=0 times=""
+# Over some seconds: the box finds its cycles stopped, and asks the server,
+# which never answers.
+# At a person's pace: keys and clicks a few tenths of a second apart.
+for click in $(seq 8); do
+    xdotool mousemove --window "$icon" 40 20
+    sleep 0.3
+    # (The menu opens at the press.)
+    start=$(date +%s%N)
+    xdotool mousedown 1
+    until menu_shown || [ $(( ($(date +%s%N) - start) / 1000000 )) -gt 3000 ]; do :; done
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    sleep 0.1
+    xdotool mouseup 1
+    menu_shown || fail "click $click: no menu $took ms later"
+    times+=" $took" && [ "$took" -gt "$slowest" ] && slowest=$took
+    sleep 0.4
+    xdotool key Escape
+    wait_for '! menu_shown' || fail "Escape did not close the menu"
+done
+grep -q "^State:.*T" /proc/$jackd_pid/status || fail "jackd was not stopped all along"
+# (250 ms is what a person takes for at once; a loaded machine may take longer.)
+[ "$slowest" -le 1000 ] || fail "a click took $slowest ms to show the menu"
+kill -CONT $jackd_pid
+end $box
+ok " (ms from click to menu:$times)"
+
 begin "the X server dies under it"
 output_is "$output"
 launch "$vantrel" 2>"$work/stderr"

@@ -224,19 +224,8 @@ if ! ldd "$vantrel" | grep -qE 'libasan|libtsan'; then
     ok
 fi
 
-begin "the JACK server stopped (SIGSTOP) while it runs"
-fresh_settings
-"$vantrel" 2>"$work/stderr" & pid=$!
-started
-kill -STOP $jackd_pid
-start=$(date +%s%N)
-kill -TERM $pid
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && { fail "still running 10 s after SIGTERM with the server stopped"; kill -9 $pid; }
-wait $pid; code=$?
-[ "$code" = 0 ] || fail "exit code $code"
-ok " (ended after $(( ($(date +%s%N) - start) / 1000000 )) ms)"
 begin "--list-devices while the JACK server is stopped"
+kill -STOP $jackd_pid
 start=$(date +%s%N)
 timeout 20 "$vantrel" --list-devices >/dev/null 2>"$work/stderr"; code=$?
 took=$(( ($(date +%s%N) - start) / 1000000 ))

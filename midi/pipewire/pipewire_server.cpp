@@ -257,17 +257,22 @@ private:
         if (pipewire.pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0)
             return false;
         // The graph is read once our node is there, ports and all.
-        if (!waitFor([this] { return filterState_ == PW_FILTER_STATE_PAUSED || filterState_ == PW_FILTER_STATE_STREAMING; }))
+        bool there = waitFor([this] { return filterState_ == PW_FILTER_STATE_PAUSED || filterState_ == PW_FILTER_STATE_STREAMING; });
+        if (there) {
+            watchRegistry();
+            // Joined once our node and its two ports are in the graph, so
+            // that they can be linked at once.
+            there = waitFor([this] {
+                uint32_t node = pipewire.pw_filter_get_node_id(filter_);
+                return node != SPA_ID_INVALID && graph_.portOfNode(node, "midi_in") && graph_.portOfNode(node, "midi_out");
+            }) && roundTrip();
+        }
+        if (!there) {
+            // Refused only when the daemon said no to our node; else it did
+            // not answer in time, or went.
+            failure = filterState_ == PW_FILTER_STATE_ERROR ? MIDIERR_SERVERREFUSED : MIDIERR_NOSERVER;
             return false;
-        watchRegistry();
-        // Joined once our node and its two ports are in the graph, so that
-        // they can be linked at once.
-        bool there = waitFor([this] {
-            uint32_t node = pipewire.pw_filter_get_node_id(filter_);
-            return node != SPA_ID_INVALID && graph_.portOfNode(node, "midi_in") && graph_.portOfNode(node, "midi_out");
-        });
-        if (!there || !roundTrip())
-            return false;
+        }
         joined_ = true;
         return true;
     }
