@@ -528,11 +528,12 @@ void GraphFollower::moveToTheFirst() {
 // what followed the first message of an event. Said the first time each
 // happens, and the counts again when the box ends.
 void GraphFollower::sayDropped(bool atTheEnd) {
-    uint64_t messages = 0, noteOffs = 0, trimmed = 0;
+    uint64_t messages = 0, noteOffs = 0, trimmed = 0, lying = 0;
     for (auto &server : servers_) {
         messages += server->dropped().events();
         noteOffs += server->dropped().noteOffs();
         trimmed += server->trimmed().events();
+        lying += server->lying().events();
     }
     auto plural = [](uint64_t n, const char *one, const char *many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
     if (messages && ((!dropsSaid_ && !atTheEnd) || (atTheEnd && !endSaid_))) {
@@ -549,6 +550,13 @@ void GraphFollower::sayDropped(bool atTheEnd) {
                      : "an event held more than one message: its first was passed, the rest dropped (counted on, and "
                        "said again at the end)");
         trimSaid_ = true;
+    }
+    if (lying && ((!lyingSaid_ && !atTheEnd) || (atTheEnd && !endSaid_))) {
+        say(atTheEnd ? "in all " + plural(lying, "cycle's input", "cycles' input") +
+                           " lied about its events, and was dropped whole"
+                     : "the input of a cycle lied about its events (sizes or places past its buffer): it was dropped "
+                       "whole (counted on, and said again at the end)");
+        lyingSaid_ = true;
     }
     endSaid_ = endSaid_ || atTheEnd;
 }

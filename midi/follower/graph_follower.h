@@ -154,7 +154,7 @@ private:
     bool joinedOnce_ = false, waitingSaid_ = false;
     bool rejoin_ = false; // our client must be made anew
     bool again_ = false;  // the next step comes at once
-    bool dropsSaid_ = false, trimSaid_ = false, endSaid_ = false;
+    bool dropsSaid_ = false, trimSaid_ = false, lyingSaid_ = false, endSaid_ = false;
     uint64_t lastCycles_ = 0;
     std::chrono::steady_clock::time_point cyclesMoved_, nextPreferredTry_;
     std::thread follower_;

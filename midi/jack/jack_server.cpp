@@ -21,16 +21,12 @@
 #include "jack/jack_library.h"
 #include "jack/jack_wake_ups.h"
 #include "server/server_presence.h"
-#include "server/send_queue.h"
+#include "server/cycle.h"
 #include "server/server.h"
 #include "server/short_message.h"
 
 namespace midi {
 namespace {
-
-// True on JACK's process thread while it delivers a cycle's input: a send
-// made then joins that cycle. (Initial-exec: one load from the thread's block.)
-__attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
 
 // Why a client could not be opened, as one of the service's codes.
 MMRESULT reasonOf(jack_status_t status) {
@@ -69,28 +65,12 @@ PortLists portsOf(jack_client_t *client, const std::string &ownPrefix) {
 
 class JackServer final : public Server {
 public:
-    explicit JackServer(ServerListener &listener) : listener_(listener) {}
+    explicit JackServer(ServerListener &listener) : rt_(listener, dropped_, trimmed_), listener_(listener) {}
     ~JackServer() override { unload(); }
 
     const char *name() const override { return "JACK server"; }
 
-    // From inside the callback the message joins this cycle's output at the
-    // frame of the message that came in; from anywhere else, the next cycle.
-    MMRESULT send(unsigned, DWORD message) override {
-        if (!deliveringCycle)
-            return sendNextCycle(message);
-        // Most are three-byte messages that came in as three bytes: written
-        // straight into the event JACK keeps for them.
-        if (cycle_.event.size != 3 || kShortMessageLength[message & 0xFF] != 3)
-            return sendInCycle(message);
-        jack_midi_data_t *event = jack.jack_midi_event_reserve(cycle_.out, cycle_.event.time, 3);
-        if (!event)
-            return dropped_.count(message);
-        event[0] = jack_midi_data_t(message);
-        event[1] = jack_midi_data_t(message >> 8);
-        event[2] = jack_midi_data_t(message >> 16);
-        return MMSYSERR_NOERROR;
-    }
+    MMRESULT send(unsigned, DWORD message) override { return rt_.send(message); }
 
     // JACK's clock (jackd's is the raw monotonic clock) while its library
     // is held and a client of it has opened (JACK's library sets its clock
@@ -98,26 +78,6 @@ public:
     uint64_t nowMicros() override { return clockSet_.load(std::memory_order_acquire) ? jack.jack_get_time() : monotonicMicros(); }
 
 private:
-    // Any other size in the cycle. A malformed event that came in short
-    // leaves as short as it came, rather than with data bytes made up for it.
-    [[gnu::noinline]] MMRESULT sendInCycle(DWORD message) {
-        uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], uint32_t(cycle_.event.size));
-        if (size == 0)
-            return MIDIERR_BADMSG;
-        jack_midi_data_t *event = jack.jack_midi_event_reserve(cycle_.out, cycle_.event.time, size);
-        if (!event)
-            return dropped_.count(message);
-        for (uint32_t i = 0; i < size; ++i)
-            event[i] = jack_midi_data_t(message >> (8 * i));
-        return MMSYSERR_NOERROR;
-    }
-
-    // Kept out of the way of the real-time path's own. The program itself
-    // sends only from its input callback; the service's midiOutShortMsg may
-    // be called from any thread all the same: such a send waits for the next
-    // cycle (one pop a cycle when nothing waits).
-    [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) { return queue_.sendNextCycle(listener_.joined(), message); }
-
     // ---- The graph part: JACK's calls for the follower.
 
     bool mayAnswer() override { return jackMayAnswer(); }
@@ -150,6 +110,9 @@ private:
         outName_ = jack.jack_port_name(out);
         ownPrefix_ = std::string(jack.jack_get_client_name(client)) + ":";
         rate_.store(jack.jack_get_sample_rate(client), std::memory_order_relaxed);
+        inputBytes_ = jack.jack_port_type_get_buffer_size(client, JACK_DEFAULT_MIDI_TYPE);
+        bool pipewires = jackLibraryKind() == JackKind::PipeWire;
+        mostEvents_ = uint32_t(inputBytes_ > 32 ? (inputBytes_ - (pipewires ? 24 : 32)) / (pipewires ? 8 : 12) : 0);
         clock_.rate = 0;
         jack.jack_set_thread_init_callback(client, &JackServer::threadStarts, this);
         jack.jack_set_sample_rate_callback(client, &JackServer::sampleRateThunk, this);
@@ -262,7 +225,7 @@ private:
     }
 
     // No cycle runs now to take from the queue.
-    void forgetQueued() override { queue_.drain(); }
+    void forgetQueued() override { rt_.forgetQueued(); }
 
     // ---- JACK's notification threads: they tell the follower, and ask the
     // server nothing (reading a port's name and flags is the client's own).
@@ -330,68 +293,88 @@ private:
         // This cycle's first frame, counted on from the last cycle's.
         jack_nframes_t frame = clock_.next;
         clock_.next = frame + frames;
-        void *out = jack.jack_port_get_buffer(out_, frames);
-        jack.jack_midi_clear_buffer(out);
-        for (uint32_t queued; queue_.pop(queued);) {
-            uint8_t bytes[3];
-            if (size_t size = encodeShortMessage(queued, bytes); size && jack.jack_midi_event_write(out, 0, bytes, size))
-                dropped_.count(queued);
-        }
+        rt_.out.buffer = jack.jack_port_get_buffer(out_, frames);
+        jack.jack_midi_clear_buffer(rt_.out.buffer);
+        rt_.writeQueued();
         void *in = jack.jack_port_get_buffer(in_, frames);
         uint32_t count = jack.jack_midi_get_event_count(in);
         if (count == 0) {
             cycles_.store(counted, std::memory_order_relaxed);
             return 0;
         }
-        unsigned n = beginCycle(started_);
-        cycles_.store(n ? counted + kCycleWithInput : counted, std::memory_order_relaxed);
-        if (n) {
-            const Delivery *started = started_.to;
+        if (rt_.begin(frames)) {
+            counted += kCycleWithInput;
             // Time stamps: the cycle's start, as frames since the clock's
             // anchor, and each event's offset in the cycle.
             if (frame - clock_.frame >= clock_.rate || clock_.resync.load(std::memory_order_acquire))
                 frame = anchorClock(frames);
             uint32_t millisPerFrame16 = clock_.millisPerFrame16;
             uint32_t cycleMillis = clock_.millis + (((frame - clock_.frame) * millisPerFrame16 + clock_.fraction16) >> 16);
-            cycle_.out = out;
-            deliveringCycle = true;
-            for (uint32_t i = 0; i < count; ++i) {
-                // (Read into the cycle's state, where a send finds its frame and size.)
-                jack_midi_event_t &event = cycle_.event;
-                if (jack.jack_midi_event_get(&event, in, i) != 0)
-                    continue;
-                DecodedEvent decoded = decodeEvent(event.buffer, event.size);
-                uint32_t millis = cycleMillis + uint32_t((uint64_t(event.time) * millisPerFrame16) >> 16);
-                if (decoded.kind == EventKind::Short)
-                    deliverInCycle(started, n, WORD(MIM_DATA), decoded.packed, millis);
-                else if (decoded.kind == EventKind::Parts)
-                    deliverParts(started, n, event.buffer, event.size, millis);
-            }
-            deliveringCycle = false;
+            if (count > mostEvents_)
+                count = lied();
+            auto &to = rt_.to(cycleMillis);
+            if (to.one)
+                deliverEvents<true>(in, count, to, millisPerFrame16);
+            else
+                deliverEvents<false>(in, count, to, millisPerFrame16);
         }
-        endCycle();
+        cycles_.store(counted, std::memory_order_relaxed);
+        rt_.end();
         return 0;
     }
 
-    // Off the common path: an event that is not one message, part by part,
-    // each sent at the event's frame with its own size.
-    [[gnu::noinline]] void deliverParts(const Delivery *started, unsigned n, const uint8_t *bytes, uint32_t size,
-                                        uint32_t millis) {
-        size_t dropped = readEventParts(bytes, size, [&](WORD wMsg, uint32_t packed, uint32_t partSize) {
-            cycle_.event.size = partSize;
-            deliverInCycle(started, n, wMsg, packed, millis);
-        });
-        if (dropped)
-            trimmed_.count();
+    // The input buffer's events. It is another client's writing, in memory
+    // we share: what it says of its events is bounded by its size (an
+    // event's data of up to four bytes is held in the event itself).
+    template <bool One, class To> void deliverEvents(void *in, uint32_t count, const To &to, uint32_t millisPerFrame16) {
+        const uint8_t *start = static_cast<const uint8_t *>(in);
+        for (uint32_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack.jack_midi_event_get(&event, in, i) != 0)
+                continue;
+            if (event.size > 4 && (event.size > inputBytes_ || size_t(event.buffer - start) > inputBytes_ - event.size)) {
+                lied();
+                return;
+            }
+            uint32_t at = rt_.inOrder(event.time);
+            rt_.deliver<One>(to, event.buffer, uint32_t(event.size), at, uint32_t((uint64_t(at) * millisPerFrame16) >> 16));
+        }
     }
 
-    // State of the cycle being delivered: valid on the process thread while
-    // deliveringCycle is true, and only there.
-    struct Cycle {
-        void *out = nullptr;         // this cycle's midi_out buffer
-        jack_midi_event_t event = {}; // the event being delivered: its frame and size
+    // Off the common path: an input buffer that says more than it can hold
+    // is dropped whole, with what the cycle wrote for it so far.
+    [[gnu::noinline]] uint32_t lied() {
+        jack.jack_midi_clear_buffer(rt_.out.buffer);
+        lying_.count();
+        return 0;
+    }
+
+    // The cycle's output: our midi_out buffer, written through JACK's reserve.
+    struct Output {
+        void *buffer = nullptr;
+        bool put(uint32_t frame, uint32_t packed, uint32_t size) {
+            jack_midi_data_t *event = jack.jack_midi_event_reserve(buffer, frame, size);
+            if (!event)
+                return false;
+            event[0] = jack_midi_data_t(packed);
+            if (size > 1)
+                event[1] = jack_midi_data_t(packed >> 8);
+            if (size > 2)
+                event[2] = jack_midi_data_t(packed >> 16);
+            return true;
+        }
+        bool put3(uint32_t frame, uint32_t packed) {
+            jack_midi_data_t *event = jack.jack_midi_event_reserve(buffer, frame, 3);
+            if (!event)
+                return false;
+            event[0] = jack_midi_data_t(packed);
+            event[1] = jack_midi_data_t(packed >> 8);
+            event[2] = jack_midi_data_t(packed >> 16);
+            return true;
+        }
+        bool writable() const { return true; }
     };
-    Cycle cycle_;
+    Cycle<Output> rt_;
     std::atomic<uint64_t> cycles_{0}; // written by the process thread alone
     // Off the common path: an anchor on JACK's clock at this cycle's first
     // frame, which the count of frames takes on from, and what a frame is
@@ -423,9 +406,12 @@ private:
         std::atomic<bool> resync{false};     // set by JACK's xrun and rate notices
     };
     Clock clock_;
-    StartedInputs started_; // the process thread's own
     std::atomic<jack_nframes_t> rate_{48000}; // the server's rate, as its notice tells
-    SendQueue<4096> queue_;
+    // The size of a MIDI port's buffer, and the most events one can hold
+    // in the library's layout (jackd's: 12 bytes an event after a header of
+    // less than 32; PipeWire's: 8 after 24).
+    size_t inputBytes_ = 0;
+    uint32_t mostEvents_ = 0;
 
     // Set while joining, on the follower's thread; the process thread and
     // the notification threads read them only while the client is active.

@@ -32,7 +32,7 @@
 #include "pipewire/pipewire_graph.h"
 #include "pipewire/pipewire_library.h"
 #include "pipewire/ump.h"
-#include "server/send_queue.h"
+#include "server/cycle.h"
 #include "server/server_presence.h"
 #include "server/server.h"
 #include "server/short_message.h"
@@ -44,10 +44,6 @@ constexpr const char *kMidiFormat = "8 bit raw midi";
 // How long a join may take: the daemon answers in milliseconds when it is well.
 constexpr int64_t kJoinTimeoutNanos = 2'000'000'000;
 constexpr int32_t kMidiBufferSize = 32768;
-
-// True on the data thread while it delivers a cycle's input: a send made then
-// joins that cycle.
-__attribute__((tls_model("initial-exec"))) thread_local bool deliveringCycle = false;
 
 // The buffers a MIDI port asks for: 32 kB, as PipeWire's JACK ports do, so
 // that a busy cycle from such a port (up to about 1,360 events) reaches our
@@ -78,34 +74,17 @@ const spa_pod *midiBuffers(uint8_t *storage, uint32_t size, int32_t count) {
 
 class PipeWireServer final : public Server {
 public:
-    explicit PipeWireServer(ServerListener &listener) : listener_(listener) {}
+    explicit PipeWireServer(ServerListener &listener) : rt_(listener, dropped_, trimmed_), listener_(listener) {}
     ~PipeWireServer() override { unload(); }
 
     const char *name() const override { return "PipeWire server"; }
 
-    // From inside the callback the message joins this cycle's output at the
-    // offset of the message that came in; from anywhere else, the next cycle.
-    MMRESULT send(unsigned, DWORD message) override {
-        if (!deliveringCycle)
-            return sendNextCycle(message);
-        // A malformed event that came in short leaves as short as it came.
-        uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], cycle_.size);
-        if (size == 0)
-            return MIDIERR_BADMSG;
-        if (cycle_.out.add(cycle_.offset, message, size))
-            return MMSYSERR_NOERROR;
-        // A full buffer drops what does not fit; an output linked to nothing
-        // has no buffer, and nothing to lose.
-        return cycle_.out.writable() ? dropped_.count(message) : MIDIERR_NODEVICE;
-    }
+    MMRESULT send(unsigned, DWORD message) override { return rt_.send(message); }
 
     // PipeWire's clock is the monotonic clock.
     uint64_t nowMicros() override { return monotonicMicros(); }
 
 private:
-    // As JACK's: a send from outside the data thread waits for the next cycle.
-    [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) { return queue_.sendNextCycle(listener_.joined(), message); }
-
     // ---- The graph part, on the follower's thread: each call takes
     // PipeWire's thread-loop lock, under which PipeWire's thread runs the
     // events below.
@@ -417,7 +396,7 @@ private:
     // tells at once; a daemon that is there but stopped still answers.
     bool stillAnswers() override { return !broken_.load(std::memory_order_relaxed); }
 
-    void forgetQueued() override { queue_.drain(); }
+    void forgetQueued() override { rt_.forgetQueued(); }
 
     // ---- PipeWire's thread, the loop's lock held: the graph's changes go
     // to the follower.
@@ -493,11 +472,8 @@ private:
         uint64_t counted = cycles_.load(std::memory_order_relaxed) + 1;
         pw_buffer *out = pipewire.pw_filter_dequeue_buffer(out_);
         spa_data *outData = out ? &out->buffer->datas[0] : nullptr;
-        cycle_.out.begin(outData ? outData->data : nullptr, outData ? outData->maxsize : 0);
-        for (uint32_t queued; queue_.pop(queued);)
-            if (uint32_t size = kShortMessageLength[queued & 0xFF];
-                size && !cycle_.out.add(0, queued, size) && cycle_.out.writable())
-                dropped_.count(queued);
+        rt_.out.begin(outData ? outData->data : nullptr, outData ? outData->maxsize : 0);
+        rt_.writeQueued();
         if (pw_buffer *in = pipewire.pw_filter_dequeue_buffer(in_)) {
             if (deliver(in->buffer->datas[0], position->clock))
                 counted += kCycleWithInput;
@@ -506,7 +482,7 @@ private:
         cycles_.store(counted, std::memory_order_relaxed);
         if (out) {
             outData->chunk->offset = 0;
-            outData->chunk->size = cycle_.out.used();
+            outData->chunk->size = rt_.out.used();
             outData->chunk->stride = 1;
             outData->chunk->flags = 0;
             pipewire.pw_filter_queue_buffer(out_, out);
@@ -520,20 +496,15 @@ private:
         if (!sequence || !spa_pod_is_sequence(&sequence->pod) ||
             SPA_POD_BODY_SIZE(&sequence->pod) <= sizeof(spa_pod_sequence_body))
             return false;
-        unsigned n = beginCycle(started_);
+        unsigned n = rt_.begin(uint32_t(std::max<uint64_t>(clock.duration, 1)));
         if (n) {
-            const Delivery *started = started_.to;
             // Time stamps: the cycle's start on the monotonic clock, and each
             // event's offset in the cycle at the graph's rate.
             if (clock.rate.denom != clock_.rate)
                 rateChanged(clock.rate.denom);
             uint64_t cycleNanos = clock.nsec;
             uint32_t nanosPerFrame = clock_.nanosPerFrame;
-            deliveringCycle = true;
-            // What leaves is in order and inside the cycle, whatever offsets
-            // came in: an event before the last one's, or past the cycle's
-            // end, leaves at the last offset given.
-            uint32_t last = 0, end = clock.duration ? uint32_t(clock.duration - 1) : 0;
+            auto &to = rt_.to(uint32_t(cycleNanos / 1000000));
             spa_pod_control *control;
             SPA_POD_SEQUENCE_FOREACH(sequence, control) {
                 // MIDI is a control of bytes (or of UMP words); another
@@ -545,49 +516,17 @@ private:
                     continue;
                 uint32_t size = SPA_POD_BODY_SIZE(&control->value);
                 const uint8_t *bytes = static_cast<const uint8_t *>(SPA_POD_BODY(&control->value));
-                uint32_t offset = control->offset;
-                if (offset < last || offset > end)
-                    offset = last;
-                last = offset;
-                cycle_.offset = offset;
-                uint32_t millis = uint32_t((cycleNanos + uint64_t(offset) * nanosPerFrame) / 1000000);
-                if (ump) {
-                    deliverUmp(started, n, bytes, size, millis);
-                    continue;
-                }
-                cycle_.size = size;
-                DecodedEvent decoded = decodeEvent(bytes, size);
-                if (decoded.kind == EventKind::Short)
-                    deliverInCycle(started, n, WORD(MIM_DATA), decoded.packed, millis);
-                else if (decoded.kind == EventKind::Parts)
-                    deliverParts(started, n, bytes, size, millis);
+                uint32_t at = rt_.inOrder(control->offset);
+                // (Milliseconds into the cycle, counted from its first millisecond.)
+                uint32_t millis = uint32_t((cycleNanos % 1000000 + uint64_t(at) * nanosPerFrame) / 1000000);
+                if (ump)
+                    rt_.deliverEach(to, [&](auto &&each) { readUmp(bytes, size, each); }, at, millis);
+                else
+                    rt_.deliver(to, bytes, size, at, millis);
             }
-            deliveringCycle = false;
         }
-        endCycle();
+        rt_.end();
         return n;
-    }
-
-    // Off the common path: an event that is not one message, part by part,
-    // each sent at the event's offset with its own size.
-    [[gnu::noinline]] void deliverParts(const Delivery *started, unsigned n, const uint8_t *bytes, uint32_t size,
-                                        uint32_t millis) {
-        size_t dropped = readEventParts(bytes, size, [&](WORD wMsg, uint32_t packed, uint32_t partSize) {
-            cycle_.size = partSize;
-            deliverInCycle(started, n, wMsg, packed, millis);
-        });
-        if (dropped)
-            trimmed_.count();
-    }
-
-    // Off the common path: MIDI as UMP (a daemon of PipeWire 1.x gives it to
-    // a node built against 0.3), each MIDI 1.0 message at the event's offset.
-    [[gnu::noinline]] void deliverUmp(const Delivery *started, unsigned n, const uint8_t *bytes, uint32_t size,
-                                      uint32_t millis) {
-        readUmp(bytes, size, [&](uint32_t packed, uint32_t length) {
-            cycle_.size = length;
-            deliverInCycle(started, n, WORD(MIM_DATA), packed, millis);
-        });
     }
 
     // Off the common path.
@@ -596,21 +535,17 @@ private:
         clock_.nanosPerFrame = rate ? uint32_t(1'000'000'000 / rate) : 0;
     }
 
-    // State of the cycle being delivered: valid on the data thread while
-    // deliveringCycle is true, and only there.
-    struct Cycle {
-        SequenceWriter out;  // this cycle's midi_out buffer
-        uint32_t offset = 0; // the offset of the event being delivered
-        uint32_t size = 0;   // its size in bytes
+    // The cycle's output: our midi_out buffer, a control sequence.
+    struct Output : SequenceWriter {
+        bool put(uint32_t offset, uint32_t packed, uint32_t size) { return add(offset, packed, size); }
+        bool put3(uint32_t offset, uint32_t packed) { return add(offset, packed, 3); }
     };
-    Cycle cycle_;
+    Cycle<Output> rt_;
     struct Clock {
         uint32_t rate = 0, nanosPerFrame = 0;
     };
     Clock clock_; // the data thread's own
-    StartedInputs started_; // the data thread's own
     std::atomic<uint64_t> cycles_{0}; // written by the data thread alone
-    SendQueue<4096> queue_;
 
     ServerListener &listener_;
     pw_thread_loop *loop_ = nullptr;

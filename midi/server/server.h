@@ -123,6 +123,9 @@ public:
     virtual uint64_t cycles() = 0;
     const Dropped &dropped() const { return dropped_; }
     const Dropped &trimmed() const { return trimmed_; }
+    // Input buffers that lied about their events (another client wrote
+    // them), dropped whole.
+    const Dropped &lying() const { return lying_; }
     // Microseconds on the clock the input is stamped with.
     virtual uint64_t nowMicros() = 0;
 
@@ -131,7 +134,7 @@ public:
     virtual bool listOnce(PortLists &ports, MMRESULT &failure) = 0;
 
 protected:
-    Dropped dropped_, trimmed_;
+    Dropped dropped_, trimmed_, lying_;
 };
 
 std::unique_ptr<Server> makeJackServer(ServerListener &listener);

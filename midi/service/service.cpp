@@ -17,10 +17,7 @@
 
 namespace midi {
 
-HandleTable<InputSlot, 0> inputs;
-std::atomic<uint32_t> startedSlots{0};
-std::atomic<uint64_t> startedVersion{0};
-std::atomic<int> cycleInFlight{0};
+InputChannel inputChannel;
 
 namespace {
 
@@ -87,11 +84,6 @@ Driver &controlDriver() {
     return *ownedDriver;
 }
 
-void waitForDeliveries() {
-    while (cycleInFlight.load(std::memory_order_seq_cst) != 0)
-        std::this_thread::yield();
-}
-
 void copyName(const std::string &name, char *out) {
     std::memset(out, 0, MAXPNAMELEN);
     std::memcpy(out, name.data(), std::min<size_t>(name.size(), MAXPNAMELEN - 1));
@@ -120,13 +112,13 @@ void installDriver(std::unique_ptr<Driver> driver) {
 // thread delivers its cycles, to the inputs started on that device.
 void deliverShortMessage(unsigned inputId, WORD wMsg, DWORD message, uint64_t timeMicros) {
     StartedInputs started;
-    unsigned n = beginCycle(started), onDevice = 0;
+    unsigned n = inputChannel.begin(started), onDevice = 0;
     for (unsigned i = 0; i < n; ++i)
         if (started.to[i].device == inputId)
             started.to[onDevice++] = started.to[i];
     if (onDevice)
         deliverInCycle(started.to, onDevice, wMsg, message, uint32_t(timeMicros / 1000));
-    endCycle();
+    inputChannel.end();
 }
 
 bool closeService() {
@@ -203,17 +195,17 @@ MMRESULT midiInOpen(HMIDIIN *lphMidiIn, UINT uDeviceID, MIDIINPROC dwCallback, D
     Driver &driver = controlDriver();
     driver.record("in.open", uDeviceID);
     uint16_t handle = 0;
-    InputSlot *slot = inputs.claim(handle);
+    InputSlot *slot = inputChannel.slots.claim(handle);
     if (!slot)
         return MMSYSERR_NOMEM;
     if (MMRESULT status = driver.openInput(uDeviceID)) {
-        inputs.unclaim(*slot);
+        inputChannel.slots.unclaim(*slot);
         return status;
     }
     slot->callback = dwFlags == CALLBACK_FUNCTION ? dwCallback : nullptr;
     slot->instance = dwInstance;
     slot->device = uDeviceID;
-    inputs.publish(*slot, handle);
+    inputChannel.slots.publish(*slot, handle);
     *lphMidiIn = handle;
     lock.unlock();
     if (slot->callback)
@@ -223,29 +215,23 @@ MMRESULT midiInOpen(HMIDIIN *lphMidiIn, UINT uDeviceID, MIDIINPROC dwCallback, D
 
 MMRESULT midiInStart(HMIDIIN hMidiIn) {
     std::lock_guard lock(controlMutex);
-    InputSlot *slot = inputs.find(hMidiIn);
+    InputSlot *slot = inputChannel.slots.find(hMidiIn);
     if (!slot)
         return MMSYSERR_INVALHANDLE;
     Driver &driver = *activeDriver.load();
     driver.record("in.start", slot->device);
-    uint32_t bit = 1u << inputs.indexOf(*slot);
-    if (slot->callback && !(startedSlots.load() & bit)) {
-        slot->startMillis.store(uint32_t(driver.nowMicros() / 1000));
-        startedSlots.fetch_or(bit, std::memory_order_seq_cst);
-        startedVersion.fetch_add(1, std::memory_order_seq_cst);
-    }
+    if (slot->callback && !inputChannel.started(*slot))
+        inputChannel.start(*slot, uint32_t(driver.nowMicros() / 1000));
     return MMSYSERR_NOERROR;
 }
 
 static MMRESULT stopInput(HMIDIIN hMidiIn, const char *what) {
     std::lock_guard lock(controlMutex);
-    InputSlot *slot = inputs.find(hMidiIn);
+    InputSlot *slot = inputChannel.slots.find(hMidiIn);
     if (!slot)
         return MMSYSERR_INVALHANDLE;
     activeDriver.load()->record(what, slot->device);
-    startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
-    startedVersion.fetch_add(1, std::memory_order_seq_cst);
-    waitForDeliveries();
+    inputChannel.stop(*slot);
     return MMSYSERR_NOERROR;
 }
 
@@ -256,18 +242,16 @@ MMRESULT midiInReset(HMIDIIN hMidiIn) { return stopInput(hMidiIn, "in.reset"); }
 
 MMRESULT midiInClose(HMIDIIN hMidiIn) {
     std::unique_lock lock(controlMutex);
-    InputSlot *slot = inputs.find(hMidiIn);
+    InputSlot *slot = inputChannel.slots.find(hMidiIn);
     if (!slot)
         return MMSYSERR_INVALHANDLE;
     Driver &driver = *activeDriver.load();
     driver.record("in.close", slot->device);
-    startedSlots.fetch_and(~(1u << inputs.indexOf(*slot)), std::memory_order_seq_cst);
-    startedVersion.fetch_add(1, std::memory_order_seq_cst);
-    waitForDeliveries();
+    inputChannel.stop(*slot);
     driver.closeInput(slot->device);
     MIDIINPROC callback = slot->callback;
     DWORD instance = slot->instance;
-    inputs.release(*slot);
+    inputChannel.slots.release(*slot);
     lock.unlock();
     if (callback)
         callback(hMidiIn, MIM_CLOSE, instance, 0, 0);
