@@ -14,6 +14,7 @@
 #include "follower/device_table.h"
 #include "kernel/profile_file.h"
 #include "kernel/profile_text.h"
+#include "capture.h"
 #include "scratch.h"
 
 namespace {
@@ -269,4 +270,114 @@ TEST(DeviceTable, AReadOnlyTableIsReadAndAnUnreadableOneTrustsNoNumber) {
     DeviceTable unreadable(huge);
     unreadable.update({{}, {"a:in", "b:in"}}, true);
     EXPECT_FALSE(unreadable.readable());
+}
+
+// A number vantrel.ini stores keeps its port, whatever the table's size and
+// whatever is there at the start: it is given to no other port.
+TEST(DeviceTable, ANumberTheSettingsStoreIsNeverGivenAway) {
+    for (int absent : {0, 27, 37, 1000}) {
+        std::string path = tableFile();
+        std::ofstream table(path);
+        table << "[Outputs]\n2=synthA:input\n";
+        for (int i = 0; i < absent; ++i)
+            table << i + 3 << "=gone-" << i << ":input\n";
+        table.close();
+        std::ofstream(scratchPath("table/vantrel.ini")) << "[MIDI Setup]\nOutputDevice=2\n";
+        // The box starts with synthA absent, another synthesizer there.
+        DeviceTable box(path);
+        box.update({{}, {"midi-monitor:input"}}, true);
+        EXPECT_EQ(box.port(Direction::Output, 0), "synthA:input") << absent << " absent entries";
+        EXPECT_NE(box.idOf(Direction::Output, "midi-monitor:input"), std::optional<unsigned>(0)) << absent;
+        // And with synthA there among many.
+        DeviceTable next(path);
+        std::vector<std::string> there = {"midi-monitor:input", "synthA:input"};
+        for (int i = 0; i < 40; ++i)
+            there.push_back("new-" + std::to_string(i) + ":input");
+        next.update({{}, there}, true);
+        EXPECT_EQ(next.port(Direction::Output, 0), "synthA:input") << absent;
+        unlink(scratchPath("table/vantrel.ini").c_str());
+    }
+}
+
+// A table that holds what no writer of it writes says nothing of what the
+// numbers mean, and is left as it is; only a missing table is a first start.
+TEST(DeviceTable, ADamagedTableTrustsNoNumberAndIsLeftAsItIs) {
+    static const char nul[] = "[Outputs]\n2=synth:in\n\0\0\0\n", elf[] = "\x7f" "ELF\x02\x01\x01";
+    for (std::string damage : {std::string(nul, sizeof nul - 1), std::string(elf, sizeof elf - 1)}) {
+        std::string path = tableFile();
+        std::ofstream(path) << damage;
+        DeviceTable table(path);
+        table.update({{"keys:out"}, {"other:in", "synth:in"}}, true);
+        EXPECT_FALSE(table.readable());
+        EXPECT_EQ(text(path), damage);
+    }
+}
+
+// Devices known by what they are: a bridge's renumbered port, a port whose
+// aliases name the device, and what is not the device.
+TEST(DeviceTable, ADeviceIsKnownByWhatItIs) {
+    struct Case {
+        const char *what;
+        const char *table;                   // [Inputs]... before the start
+        midi::PortLists there;                // the ports there at the start
+        std::vector<std::string> expected;   // input device 0, 1, ...: its port ("" none)
+        bool doubt;                          // it says two ports could be one device
+    };
+    const std::string k20 = "a2j:Keys [20] (capture): Keys MIDI 1", k24 = "a2j:Keys [24] (capture): Keys MIDI 1",
+                      k28 = "a2j:Keys [28] (capture): Keys MIDI 1";
+    const Case cases[] = {
+        {"a bridge's port renumbered", "[Inputs]\n1=a2j:Keys [20] (capture): Keys MIDI 1\n", {{k24}, {}, {}}, {k24}, false},
+        {"two ports alike where one device was", "[Inputs]\n1=a2j:Keys [20] (capture): Keys MIDI 1\n[Kept]\nInputs=1\n",
+         {{k24, k28}, {}, {}}, {k20, k24, k28}, true},
+        {"a look-alike of another name", "[Inputs]\n1=keys2:out\n[Kept]\nInputs=1\n", {{"keys:out"}, {}, {}},
+         {"keys2:out", "keys:out"}, false},
+        {"ALSA ports found in another order: their aliases tell",
+         "[Inputs]\n1=system:midi_capture_1\n2=system:midi_capture_2\n"
+         "[Input aliases]\n1=alsa_pcm:Keys/midi_capture_1\n2=alsa_pcm:Pads/midi_capture_1\n",
+         {{"system:midi_capture_1", "system:midi_capture_2"},
+          {},
+          {{"system:midi_capture_1", {"alsa_pcm:Pads/midi_capture_1"}}, {"system:midi_capture_2", {"alsa_pcm:Keys/midi_capture_1"}}}},
+         {"system:midi_capture_2", "system:midi_capture_1"},
+         false},
+        {"a new device under an old ALSA name is not the old one",
+         "[Inputs]\n1=system:midi_capture_1\n[Input aliases]\n1=alsa_pcm:Keys/midi_capture_1\n[Kept]\nInputs=1\n",
+         {{"system:midi_capture_1"}, {}, {{"system:midi_capture_1", {"alsa_pcm:Drums/midi_capture_1"}}}},
+         {"alsa_pcm:Keys/midi_capture_1", "system:midi_capture_1"},
+         false},
+        {"a port whose alias is the device's old name", "[Inputs]\n1=Midi-Bridge:Keys 20:0 (capture)\n",
+         {{"Midi-Bridge:Keys:(capture_0) Keys MIDI 1"}, {}, {{"Midi-Bridge:Keys:(capture_0) Keys MIDI 1", {"Midi-Bridge:Keys 20:0 (capture)"}}}},
+         {"Midi-Bridge:Keys:(capture_0) Keys MIDI 1"},
+         false},
+    };
+    for (const Case &c : cases) {
+        std::string path = tableFile();
+        std::ofstream(path) << c.table;
+        StderrCapture said;
+        DeviceTable table(path);
+        table.update(c.there, true);
+        std::vector<std::string> got;
+        for (unsigned id = 0; id < table.count(Direction::Input); ++id)
+            got.push_back(table.port(Direction::Input, id));
+        EXPECT_EQ(got, c.expected) << c.what;
+        EXPECT_EQ(said.take().find("could each be the device") != std::string::npos, c.doubt) << c.what;
+        // What it learnt holds at the next start, as the table has it now.
+        DeviceTable next(path);
+        next.update(c.there, true);
+        for (unsigned id = 0; id < got.size(); ++id)
+            if (!c.doubt)
+                EXPECT_EQ(next.port(Direction::Input, id), got[id]) << c.what << ", again";
+    }
+}
+
+// The same while the box runs: a keyboard replugged comes back under its
+// bridge's new number and keeps its device's number.
+TEST(DeviceTable, APortThatAppearsIsKnownByWhatItIsToo) {
+    std::string path = tableFile();
+    DeviceTable table(path);
+    table.update({{"a2j:Keys [20] (capture): Keys MIDI 1"}, {}, {}}, true);
+    table.vanished(Direction::Input, "a2j:Keys [20] (capture): Keys MIDI 1");
+    table.appeared(Direction::Input, {"a2j:Keys [24] (capture): Keys MIDI 1"});
+    EXPECT_EQ(table.port(Direction::Input, 0), "a2j:Keys [24] (capture): Keys MIDI 1");
+    EXPECT_TRUE(table.present(Direction::Input, 0));
+    EXPECT_EQ(table.count(Direction::Input), 1u);
 }

@@ -17,17 +17,29 @@
 //   Outputs=2 3
 //
 // Ports are numbered in the order they are first seen; the first start takes
-// the server's order. A number stays with its port while the table holds it.
-// [Kept] lists the numbers Vantrel opened, [Listed] those `vantrel
+// the server's order. A number stays with its device while the table holds
+// it. [Kept] lists the numbers Vantrel opened, [Listed] those `vantrel
 // --list-devices` showed, most recent last: someone may have stored them.
 // Each is bounded, and so are the ports that are neither kept nor present,
 // so the file stays small whatever clients come and go. When the program
-// starts, a port that is gone and neither kept nor listed is forgotten (a
-// client that came and went once does not stay in the list), and its number
-// goes to a new port: no one could have chosen it.
+// starts, a port that is gone and neither kept, listed nor stored in
+// vantrel.ini is forgotten (a client that came and went once does not stay
+// in the list), and its number goes to a new port: no one could have chosen
+// it. A number vantrel.ini stores, or that names a port there now, keeps its
+// port whatever the table's size.
+//
+// A device is known by what it is, not only by its port's name: a port whose
+// name differs from a numbered one only by a bridge's number (a2jmidid's
+// "a2j:Keys [20] (capture): Keys MIDI 1", [24] after a replug), or whose
+// aliases name it as the numbered one did, is that device, and keeps its
+// number ([Input aliases], [Output aliases] hold what each was last seen
+// with). A port of the same name whose aliases name another device is not
+// it. Where two ports could each be one device, neither is taken for it.
 //
 // Port names are stored exactly: bytes the file format would change (';',
-// '\', control characters, spaces at either end) are written as \xHH.
+// '\', control characters, spaces at either end) are written as \xHH. A file
+// that holds what no writer of it writes (NUL or other control bytes) is
+// damaged: no number in it is trusted, and it is not written.
 #pragma once
 
 #include <map>
@@ -45,7 +57,9 @@ namespace midi {
 
 class DeviceTable {
 public:
-    explicit DeviceTable(std::string path);
+    // `path` is the table's file, `settingsPath` the settings whose stored
+    // numbers it keeps ("": vantrel.ini beside the table).
+    explicit DeviceTable(std::string path, std::string settingsPath = {});
 
     // Reads the file and brings it up to date with the ports present now:
     // new ports get numbers, and are written down. With `tidy` (the
@@ -55,7 +69,8 @@ public:
     void update(const PortLists &present, bool tidy);
     // What the graph's notices tell, one port at a time: each costs a look-up
     // in the table, and a write only when a port is new.
-    void appeared(Direction direction, const std::vector<std::string> &ports);
+    void appeared(Direction direction, const std::vector<std::string> &ports,
+                  const std::map<std::string, Aliases> &aliases = {});
     void vanished(Direction direction, const std::string &port);
     void renamed(Direction direction, const std::string &from, const std::string &to);
     // The server went: no port is there.
@@ -87,6 +102,7 @@ private:
     struct List {
         std::map<unsigned, std::string> ports;          // device id -> port
         std::unordered_map<std::string, unsigned> ids;  // port -> device id
+        std::map<unsigned, Aliases> aliases;            // device id -> its port's aliases, when last seen
         std::vector<unsigned> kept, listed;             // most recent last
     };
     struct Table {
@@ -104,15 +120,24 @@ private:
     // What the file held, as written, for telling what changed: the numbers
     // of each list, by number, with their ports' text in the file.
     struct Held {
-        std::vector<std::pair<unsigned, std::string_view>> ports[2];
+        std::vector<std::pair<unsigned, std::string_view>> ports[2], aliases[2];
         std::vector<unsigned> kept[2], listed[2];
     };
     void parse(const std::string &text, Table &table, Held *held = nullptr) const;
     static std::string render(const std::string &old, const Held &before, const Table &now);
-    static unsigned newId(List &l, Direction direction, bool tidy, unsigned &hole);
-    static void number(List &l, Direction direction, const std::string &port, bool tidy, unsigned &hole);
+    static unsigned newId(List &list, Direction direction, bool tidy, unsigned &lowestFree);
+    static void number(List &list, Direction direction, const std::string &port, bool tidy, unsigned &lowestFree);
+    // The present ports of `names` that are numbered devices under another
+    // name, or under their own name with aliases that name another device,
+    // each given its device's number.
+    void identify(List &list, Direction direction, const std::vector<std::string> &names,
+                  const std::map<std::string, Aliases> &aliases);
+    // The numbers vantrel.ini stores: kept whatever comes.
+    std::set<unsigned> storedIds(Direction direction) const;
+    bool damaged(const std::string &text);
 
-    std::string path_;
+    std::string path_, settingsPath_;
+    std::set<std::string> doubtsSaid_;
     bool readable_ = true;
     bool unreadableSaid_ = false, unwritableSaid_ = false;
     Table table_;

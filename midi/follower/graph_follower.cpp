@@ -62,6 +62,7 @@ void GraphFollower::notice(GraphNotice notice) {
     {
         std::lock_guard lock(wakeMutex_);
         notices_.push_back(std::move(notice));
+        lastNotice_ = std::chrono::steady_clock::now();
     }
     woken_.notify_all();
 }
@@ -204,6 +205,13 @@ void GraphFollower::follow() {
         auto interval = state == State::Joined && linksWait ? timing_.retry : timing_.join;
         std::unique_lock wait(wakeMutex_);
         woken_.wait_for(wait, interval, [this] { return stopping_ || gone_ || work_ || !notices_.empty(); });
+        // A client's ports come in a burst: they are taken together (two
+        // alike are seen as two), once the graph has been quiet a moment.
+        for (auto first = std::chrono::steady_clock::now();
+             !notices_.empty() && !stopping_ && !gone_ && std::chrono::steady_clock::now() - first < timing_.burst * 5;)
+            if (!woken_.wait_until(wait, lastNotice_ + timing_.burst, [this] { return stopping_ || gone_; }) &&
+                std::chrono::steady_clock::now() >= lastNotice_ + timing_.burst)
+                break;
         work_ = false;
         if (stopping_)
             break;
@@ -408,16 +416,20 @@ void GraphFollower::applyNotices(std::deque<GraphNotice> notices) {
                 request(direction, id);
     };
     std::map<Direction, std::vector<std::string>> appeared;
+    std::map<std::string, Aliases> aliases;
     auto flush = [&] {
         for (auto &[direction, names] : appeared) {
-            table_.appeared(direction, names);
+            table_.appeared(direction, names, aliases);
             linkOpenDevicesOf(direction, {names.begin(), names.end()});
         }
         appeared.clear();
+        aliases.clear();
     };
     for (GraphNotice &n : notices) {
         if (n.kind == GraphNotice::Kind::Appeared) {
             appeared[n.direction].push_back(n.port);
+            if (!n.aliases.empty())
+                aliases[n.port] = std::move(n.aliases);
             continue;
         }
         flush();

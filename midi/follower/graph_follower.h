@@ -49,6 +49,7 @@ struct FollowerTiming {
     ms preferredRetry{2000};  // a first server that answers but refused us is asked again
     ms firstTry{1000};        // the start waits for the first try to join at most this long
     ms stop{1500};            // stop() waits for the follower to leave its server at most this long
+    ms burst{20};             // the graph is quiet this long before its notices are taken (at most 5 times as long)
 };
 
 // Every server there is, in the order they are tried, each telling `listener`.
@@ -145,6 +146,7 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable woken_;
     std::deque<GraphNotice> notices_;
+    std::chrono::steady_clock::time_point lastNotice_;
     bool gone_ = false, stopping_ = false, work_ = false, ended_ = false;
     std::condition_variable ended;
 

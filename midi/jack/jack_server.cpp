@@ -48,6 +48,20 @@ jack_client_t *openClient(const char *name, MMRESULT &failure) {
     return client;
 }
 
+// A port's aliases (jackd's ALSA ports carry the device's name there).
+Aliases aliasesOf(jack_port_t *port) {
+    Aliases aliases;
+    if (!port)
+        return aliases;
+    std::vector<char> storage(2 * size_t(jack.jack_port_name_size()));
+    char *names[2] = {storage.data(), storage.data() + storage.size() / 2};
+    int count = jack.jack_port_get_aliases(port, names);
+    for (int i = 0; i < count && i < 2; ++i)
+        if (*names[i])
+            aliases.emplace_back(names[i]);
+    return aliases;
+}
+
 // The other clients' MIDI ports, leaving out our own and any box's.
 PortLists portsOf(jack_client_t *client, const std::string &ownPrefix) {
     PortLists lists;
@@ -55,8 +69,11 @@ PortLists portsOf(jack_client_t *client, const std::string &ownPrefix) {
         const char **names = jack.jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
         for (const char **p = names; p && *p; ++p) {
             std::string name = *p;
-            if (!oneOfOurs(name, ownPrefix))
-                out->push_back(name);
+            if (oneOfOurs(name, ownPrefix))
+                continue;
+            if (Aliases aliases = aliasesOf(jack.jack_port_by_name(client, *p)); !aliases.empty())
+                lists.aliases[name] = std::move(aliases);
+            out->push_back(std::move(name));
         }
         jack.jack_free(names);
     }
@@ -264,7 +281,8 @@ private:
             return;
         }
         if (auto direction = driver->deviceDirection(port, name))
-            driver->listener_.notice({registered ? GraphNotice::Kind::Appeared : GraphNotice::Kind::Vanished, *direction, name});
+            driver->listener_.notice({registered ? GraphNotice::Kind::Appeared : GraphNotice::Kind::Vanished, *direction,
+                                      name, {}, registered ? aliasesOf(port) : Aliases{}});
     }
 
     static void portRenamed(jack_port_id_t id, const char *from, const char *to, void *self) {

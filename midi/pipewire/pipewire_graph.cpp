@@ -43,7 +43,7 @@ std::string clientName(const spa_dict *props) {
 std::optional<PipeWireGraph::Device> PipeWireGraph::deviceOf(const Port &port) const {
     if (!port.midi || oneOfOurs(port.name, std::string(kClientName) + ":"))
         return std::nullopt;
-    return Device{port.output ? Direction::Input : Direction::Output, port.name};
+    return Device{port.output ? Direction::Input : Direction::Output, port.name, port.aliases};
 }
 
 std::optional<PipeWireGraph::Device> PipeWireGraph::added(uint32_t id, const char *type, const spa_dict *props) {
@@ -66,7 +66,12 @@ std::optional<PipeWireGraph::Device> PipeWireGraph::added(uint32_t id, const cha
             return std::nullopt;
         const char *format = lookup(props, PW_KEY_FORMAT_DSP);
         Port port{*node, std::strcmp(direction, "out") == 0, format && std::strcmp(format, "8 bit raw midi") == 0,
-                  portName, client->second + ":" + portName};
+                  portName, client->second + ":" + portName, {}};
+        // (A JACK client's port.alias is its name: no more to go by. The
+        // object.path of a bridge's port holds the ALSA client's number,
+        // which changes at a replug: nothing to know a device by.)
+        if (const char *alias = lookup(props, PW_KEY_PORT_ALIAS); alias && *alias && port.name != alias)
+            port.aliases.emplace_back(alias);
         byName_.emplace(std::pair{port.output, port.name}, id);
         auto device = deviceOf(port);
         ports_[id] = std::move(port);
@@ -110,8 +115,11 @@ void PipeWireGraph::clear() {
 PortLists PipeWireGraph::devices() const {
     PortLists lists;
     for (auto &[id, port] : ports_)
-        if (auto device = deviceOf(port))
+        if (auto device = deviceOf(port)) {
             (device->direction == Direction::Input ? lists.inputs : lists.outputs).push_back(device->port);
+            if (!device->aliases.empty())
+                lists.aliases[device->port] = device->aliases;
+        }
     return lists;
 }
 

@@ -31,6 +31,7 @@ public:
     struct Device {
         Direction direction;
         std::string port;
+        Aliases aliases; // what PipeWire's ALSA bridge also calls it
     };
 
     // The registry announced a global of `type` (PW_TYPE_INTERFACE_…).
@@ -58,6 +59,7 @@ private:
         bool midi;
         std::string portName; // its own name, without the client's
         std::string name;     // client:port
+        Aliases aliases;      // its port.alias, where that says more
     };
     std::optional<Device> deviceOf(const Port &port) const;
 

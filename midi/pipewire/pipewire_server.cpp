@@ -422,7 +422,7 @@ private:
     static void global(void *self, uint32_t id, uint32_t, const char *type, uint32_t, const spa_dict *props) {
         auto *server = static_cast<PipeWireServer *>(self);
         if (auto device = server->graph_.added(id, type, props); device && server->joined_)
-            server->listener_.notice({GraphNotice::Kind::Appeared, device->direction, device->port});
+            server->listener_.notice({GraphNotice::Kind::Appeared, device->direction, device->port, {}, device->aliases});
         pipewire.pw_thread_loop_signal(server->loop_, false);
     }
 

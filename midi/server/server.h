@@ -30,11 +30,13 @@ struct GraphNotice {
         Renamed,  // `port` is now called `newName`
         Unknown,  // something changed that could not be told: look at the whole graph
     };
-    GraphNotice(Kind kind, Direction direction = Direction::Input, std::string port = {}, std::string newName = {})
-        : kind(kind), direction(direction), port(std::move(port)), newName(std::move(newName)) {}
+    GraphNotice(Kind kind, Direction direction = Direction::Input, std::string port = {}, std::string newName = {},
+                Aliases aliases = {})
+        : kind(kind), direction(direction), port(std::move(port)), newName(std::move(newName)), aliases(std::move(aliases)) {}
     Kind kind;
     Direction direction;
     std::string port, newName;
+    Aliases aliases; // the port's, as it appeared
 };
 
 // What a server may tell its follower, from any of the server's threads.

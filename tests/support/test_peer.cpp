@@ -4,12 +4,15 @@
 // cannot: a keyboard whose notes can be counted, and a synthesizer that
 // re-creates or renames its port on command.
 //
-//   test_peer keys NAME PORT    sends note 48 on channel 1 every 1024 frames,
-//                               its velocity counting 1 to 127 and round again
+//   test_peer keys NAME PORT... sends note 48 on channel 1 every 1024 frames
+//                               on each PORT, its velocity counting 1 to 127
+//                               and round again
 //   test_peer synth NAME PORT   prints each event it receives ("91 30 05");
 //                               reads commands on standard input: "recreate"
 //                               (unregister the port and register it again
 //                               at once), "rename NEW", "quit"
+// A keyboard's PORT written NAME=ALIAS also goes by ALIAS, as the ALSA ports
+// of jackd carry the device's name.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
@@ -21,11 +24,13 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 jack_client_t *client;
 std::atomic<jack_port_t *> port{nullptr};
+std::vector<jack_port_t *> keyPorts; // more than one keyboard's
 bool keys;
 uint64_t framesSoFar = 0;
 int velocity = 0;
@@ -39,17 +44,22 @@ int process(jack_nframes_t frames, void *) {
     jack_port_t *p = port.load();
     if (!p)
         return 0;
-    void *buffer = jack_port_get_buffer(p, frames);
     if (keys) {
-        jack_midi_clear_buffer(buffer);
-        for (jack_nframes_t frame = jack_nframes_t((1024 - framesSoFar % 1024) % 1024); frame < frames; frame += 1024) {
-            velocity = velocity % 127 + 1;
-            jack_midi_data_t note[3] = {0x90, 48, jack_midi_data_t(velocity)};
-            jack_midi_event_write(buffer, frame, note, 3);
+        int played = velocity;
+        for (jack_port_t *each : keyPorts) {
+            void *buffer = jack_port_get_buffer(each, frames);
+            jack_midi_clear_buffer(buffer);
+            velocity = played;
+            for (jack_nframes_t frame = jack_nframes_t((1024 - framesSoFar % 1024) % 1024); frame < frames; frame += 1024) {
+                velocity = velocity % 127 + 1;
+                jack_midi_data_t note[3] = {0x90, 48, jack_midi_data_t(velocity)};
+                jack_midi_event_write(buffer, frame, note, 3);
+            }
         }
         framesSoFar += frames;
         return 0;
     }
+    void *buffer = jack_port_get_buffer(p, frames);
     unsigned at = written.load(std::memory_order_relaxed);
     for (uint32_t i = 0, n = jack_midi_get_event_count(buffer); i < n; ++i) {
         jack_midi_event_t event;
@@ -79,18 +89,24 @@ void printReceived() {
     }
 }
 
-jack_port_t *registerPort(const std::string &name) {
-    return jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, keys ? JackPortIsOutput : JackPortIsInput, 0);
+// NAME, or (a keyboard's) NAME=ALIAS.
+jack_port_t *registerPort(const std::string &spec) {
+    size_t equals = keys ? spec.find('=') : std::string::npos;
+    std::string name = spec.substr(0, equals);
+    jack_port_t *made = jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, keys ? JackPortIsOutput : JackPortIsInput, 0);
+    if (made && equals != std::string::npos)
+        jack_port_set_alias(made, spec.substr(equals + 1).c_str());
+    return made;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: test_peer keys|synth NAME PORT\n");
+    keys = argc >= 4 && std::strcmp(argv[1], "keys") == 0;
+    if (argc < 4 || (!keys && argc != 4)) {
+        fprintf(stderr, "usage: test_peer keys NAME PORT... | synth NAME PORT\n");
         return 2;
     }
-    keys = std::strcmp(argv[1], "keys") == 0;
     std::string portName = argv[3];
     client = jack_client_open(argv[2], JackNoStartServer, nullptr);
     if (!client) {
@@ -98,7 +114,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     jack_set_process_callback(client, process, nullptr);
-    port = registerPort(portName);
+    for (int i = 3; keys && i < argc; ++i)
+        keyPorts.push_back(registerPort(argv[i]));
+    port = keys ? keyPorts.front() : registerPort(portName);
     if (!port.load() || jack_activate(client) != 0) {
         fprintf(stderr, "test_peer: cannot register %s\n", portName.c_str());
         return 1;
