@@ -35,6 +35,12 @@ struct DeviceListing {
 };
 MMRESULT listDevices(DeviceListing &listing);
 
+// Called (on the service's own thread) when a server's client library holds
+// on to the box's old client for good and will open no new one in this
+// process: the program starts again in place, so that the box keeps following
+// the graph.
+void whenALibraryIsStuck(void (*startAgain)());
+
 // Lets go of the server and every device, as the program ends. False when the
 // server's library did not let go in time: the program then ends without
 // waiting for it (its library's own exit would wait too).

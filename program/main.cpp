@@ -240,6 +240,16 @@ void *joinTheServer(void *) {
     return nullptr;
 }
 
+// A server's library that holds on to the box's old client for good opens no
+// new one in this process: the program closes in order and starts again in
+// its place, a process whose library is whole.
+std::atomic<bool> startingAgain{false};
+
+void startAgain() {
+    startingAgain.store(true);
+    platform::requestMainWindowClose();
+}
+
 // What the desktop shows of the box at a glance.
 platform::BoxState boxState() {
     midi::ServiceState state = midi::serviceState();
@@ -265,6 +275,7 @@ int main(int argc, char **argv) {
     // From here on a closing signal closes the box, whatever it is doing.
     pthread_t signalThread;
     pthread_create(&signalThread, nullptr, watchSignals, nullptr);
+    midi::whenALibraryIsStuck(startAgain);
 
     std::unique_ptr<platform::FrontEnd> desktop;
     if (!options.headless && !another)
@@ -284,7 +295,14 @@ int main(int argc, char **argv) {
     // The devices are closed: the server is let go of. A server's library
     // that does not let go in time is not waited for (nor would its own exit
     // handlers be): the settings are on disk.
-    if (!midi::closeService()) {
+    bool letGo = midi::closeService();
+    if (startingAgain.load()) {
+        fflush(nullptr);
+        execv("/proc/self/exe", argv);
+        OutputDebugString("Vantrel: it could not start again; ending\n");
+        _exit(1);
+    }
+    if (!letGo) {
         OutputDebugString("Vantrel: the server did not answer as Vantrel left it; ending without waiting\n");
         fflush(nullptr);
         _exit(exitCode);

@@ -17,6 +17,6 @@ check() { # library, expected names (sorted, space-separated)
     fi
 }
 check "$1" "ADDSPLIT GETBELOW GETPATCH GETSPLITPOINT MIDIINPUTHANDLER SETOUTDEV WEP"
-check "$2" "midi::closeService midi::deliverShortMessage midi::installDriver midi::listDevices midi::serviceState midi::useJackOnly midiInClose midiInGetDevCaps midiInGetErrorText midiInGetNumDevs midiInOpen midiInReset midiInStart midiInStop midiOutClose midiOutGetDevCaps midiOutGetErrorText midiOutGetNumDevs midiOutOpen midiOutShortMsg"
+check "$2" "midi::closeService midi::deliverShortMessage midi::installDriver midi::listDevices midi::serviceState midi::useJackOnly midi::whenALibraryIsStuck midiInClose midiInGetDevCaps midiInGetErrorText midiInGetNumDevs midiInOpen midiInReset midiInStart midiInStop midiOutClose midiOutGetDevCaps midiOutGetErrorText midiOutGetNumDevs midiOutOpen midiOutShortMsg"
 check "$3" "GetPrivateProfileInt OutputDebugString WritePrivateProfileString platform::lockObjectContaining platform::profile::configDirectory platform::profile::parseInt16 platform::profile::profilePath platform::profile::readFile platform::profile::readSection platform::profile::readValue platform::profile::sameName platform::profile::updateFile platform::profile::writeValue platform::profile::writeValues platform::takeInstanceLock wsprintf"
 exit $status

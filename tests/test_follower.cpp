@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "fake_server.h"
 #include "follower/graph_follower.h"
 #include "scratch.h"
+#include "vantmidi.h"
 
 using midi::Direction;
 using Clock = std::chrono::steady_clock;
@@ -50,6 +52,7 @@ struct Rig {
         quick.preferredRetry = std::chrono::milliseconds(20);
         quick.firstTry = std::chrono::milliseconds(300);
         quick.stop = std::chrono::milliseconds(300);
+        quick.firstCycles = std::chrono::milliseconds(30);
         auto make = [&](midi::ServerListener &listener) {
             std::vector<std::unique_ptr<midi::Server>> made;
             auto one = std::make_unique<FakeServer>(listener, "JACK server");
@@ -156,6 +159,55 @@ TEST(Follower, AClientThatIsNoLongerWokenIsMadeAnewWithItsLinks) {
         EXPECT_TRUE(eventually([&] { return rig.first->linked("Vantrel:midi_out", "monitor:input"); })) << c.how;
         EXPECT_NE(said.take().find(c.said), std::string::npos) << c.how;
     }
+}
+
+// Just joined, a client the server does not wake is found within the
+// server's first few cycles, long before the watch on a silence would.
+TEST(Follower, AJoinThatIsNotWokenIsFoundInItsFirstCycles) {
+    Rig rig(1, [](FakeServer &s, FakeServer *) {
+        s.appear(Direction::Input, keys), s.appear(Direction::Output, synth);
+        s.cyclesRun(false), s.framesRun(true);
+    });
+    ASSERT_TRUE(eventually([&] { return rig.first->joins() >= 2; }, 500)) << "not found in its first cycles";
+    rig.first->cyclesRun(true);
+    rig.openBoth();
+    EXPECT_TRUE(eventually([&] { return rig.linked(); }));
+}
+
+// Our cycles stop while the server's go on: a thread that waits to be
+// woken is made anew; one starved of its CPU is waited out, and said.
+TEST(Follower, AStarvedThreadIsToldFromOneThatIsNotWoken) {
+    StderrCapture said;
+    Rig rig;
+    rig.openBoth();
+    ASSERT_TRUE(eventually([&] { return rig.linked(); }));
+    int joins = rig.first->joins();
+    rig.first->starve(true), rig.first->runsWithoutUs(true), rig.first->cyclesRun(false);
+    EXPECT_TRUE(eventually([&] { return said.take().find("gets no CPU") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(rig.first->joins(), joins) << "a starved box joined again";
+    rig.first->starve(false);
+    EXPECT_TRUE(eventually([&] { return rig.first->joins() > joins; })) << "a box not woken did not join again";
+}
+
+// A library that holds on to our old client for good opens no new one:
+// the program is asked to start again, and nothing more is tried here.
+std::atomic<int> startsAgain{0};
+TEST(Follower, ALibraryThatWillNotLetGoHasTheProgramStartAgain) {
+    midi::whenALibraryIsStuck([] { ++startsAgain; });
+    StderrCapture said;
+    Rig rig;
+    rig.openBoth();
+    ASSERT_TRUE(eventually([&] { return rig.linked(); }));
+    rig.first->stickAtLeave(true);
+    rig.first->went();
+    EXPECT_TRUE(eventually([&] { return startsAgain.load() == 1; }));
+    int joins = rig.first->joins();
+    rig.first->answer(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rig.first->joins(), joins) << "a stuck library was asked for a client again";
+    EXPECT_NE(said.take().find("Vantrel starts again"), std::string::npos);
+    midi::whenALibraryIsStuck(nullptr);
 }
 
 TEST(Follower, JackIsJoinedWheneverItAnswersAndPipeWireOtherwise) {

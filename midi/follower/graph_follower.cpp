@@ -10,6 +10,10 @@
 
 namespace midi {
 
+void (*stuckLibrary)() = nullptr;
+
+void whenALibraryIsStuck(void (*startAgain)()) { stuckLibrary = startAgain; }
+
 GraphFollower::GraphFollower(std::string tablePath, const MakeServers &make, FollowerTiming timing)
     : servers_(make(*this)), timing_(timing), table_(std::move(tablePath)) {
     sending_.store(servers_.front().get(), std::memory_order_relaxed);
@@ -193,7 +197,8 @@ void GraphFollower::follow() {
     pthread_setname_np(pthread_self(), "vantrel-graph");
     State state = State::Waiting;
     for (;;) {
-        state = step(state);
+        if (!stuck_)
+            state = step(state);
         // Just joined, the next step comes at once: the devices are linked.
         if (std::exchange(again_, false))
             continue;
@@ -202,7 +207,9 @@ void GraphFollower::follow() {
             std::lock_guard lock(mutex_);
             linksWait = !toLink_.empty();
         }
-        auto interval = state == State::Joined && linksWait ? timing_.retry : timing_.join;
+        auto interval = state == State::Joined && fresh_ ? timing_.fresh
+                        : state == State::Joined && linksWait ? timing_.retry
+                                                              : timing_.join;
         std::unique_lock wait(wakeMutex_);
         woken_.wait_for(wait, interval, [this] { return stopping_ || gone_ || work_ || !notices_.empty(); });
         // A client's ports come in a burst: they are taken together (two
@@ -248,8 +255,8 @@ GraphFollower::State GraphFollower::step(State state) {
         leave(Leaving::Went, "went away; waiting for it to come back");
         return State::Waiting;
     case Cycles::NotWoken:
-        return rejoin("runs its cycles but no longer wakes Vantrel (a client before it in the graph kept a closed "
-                      "client's wake-up for Vantrel's place)");
+        return rejoin("runs its cycles but no longer wakes Vantrel, whose thread waits to be woken (a client before it "
+                      "in the graph kept a closed client's wake-up for Vantrel's place)");
     }
     moveToTheFirst();
     sayDropped(false);
@@ -332,6 +339,8 @@ void GraphFollower::adopt(Server *server) {
     waitingSaid_ = false;
     lastCycles_ = server->cycles();
     cyclesMoved_ = std::chrono::steady_clock::now();
+    joinedAtFrames_ = server->serverFrames().value_or(0);
+    fresh_ = true;
     again_ = true;
 }
 
@@ -342,7 +351,7 @@ void GraphFollower::leave(Leaving why, const std::string &said) {
     Server *server = std::exchange(server_, nullptr);
     if (why == Leaving::Again)
         kept_ = server->links(); // a patchbay's among them
-    server->leave(why == Leaving::Went);
+    bool letGo = server->leave(why == Leaving::Went);
     server->forgetQueued();
     {
         std::lock_guard lock(mutex_);
@@ -355,6 +364,15 @@ void GraphFollower::leave(Leaving why, const std::string &said) {
         say(std::string("the ") + server->name() + " " + said);
     rejoin_ = false;
     waitingSaid_ = why != Leaving::Ending;
+    if (!letGo && why != Leaving::Ending) {
+        // The library holds on to the old client for good, and opens no new
+        // one in this process: the box starts again, where one will.
+        say(std::string("the ") + server->name() + "'s client library does not let go of Vantrel's old client (it "
+            "waits inside its close for good); Vantrel starts again to join with a client that works");
+        stuck_ = true;
+        if (midi::stuckLibrary)
+            midi::stuckLibrary();
+    }
 }
 
 // Our client can no longer serve the graph: the same server is joined
@@ -499,13 +517,33 @@ void GraphFollower::makeTheLinks() {
 }
 
 // A server may go without a word (PipeWire's JACK does not always say): when
-// no cycle has run for a while, it is asked.
+// no cycle has run for a while, it is asked. Just joined, our first cycles
+// are due within the server's next few: a client the server does not wake
+// is found then. Where our cycles stop while the server's go on, our thread
+// is either not woken (our client is made anew) or ready and starved of its
+// CPU by another real-time task (nothing a new client would mend: said, and
+// waited out).
 GraphFollower::Cycles GraphFollower::watchTheCycles() {
     auto now = std::chrono::steady_clock::now();
     uint64_t ran = server_->cycles();
     if (ran != lastCycles_) {
         lastCycles_ = ran;
         cyclesMoved_ = now;
+        fresh_ = false;
+        if (starvedSaid_)
+            say("Vantrel's real-time thread runs again");
+        starvedSaid_ = false;
+        return Cycles::Run;
+    }
+    if (fresh_) {
+        std::optional<uint32_t> frames = server_->serverFrames();
+        uint32_t period = std::max<uint32_t>(server_->period(), 1);
+        if (frames && *frames - joinedAtFrames_ >= kFirstCycles * period && !server_->starved()) {
+            fresh_ = false;
+            return Cycles::NotWoken;
+        }
+        if (now - cyclesMoved_ >= timing_.firstCycles)
+            fresh_ = false;
         return Cycles::Run;
     }
     if (now - cyclesMoved_ < timing_.silence)
@@ -513,7 +551,15 @@ GraphFollower::Cycles GraphFollower::watchTheCycles() {
     cyclesMoved_ = now;
     if (!server_->stillAnswers())
         return Cycles::ServerWent;
-    return server_->runsWithoutUs() ? Cycles::NotWoken : Cycles::Run;
+    if (!server_->runsWithoutUs())
+        return Cycles::Run;
+    if (!server_->starved())
+        return Cycles::NotWoken;
+    if (!starvedSaid_)
+        say("Vantrel's real-time thread is ready to run but gets no CPU (another task of real-time priority holds "
+            "its core); the " + std::string(server_->name()) + " runs on, and Vantrel waits for its turn");
+    starvedSaid_ = true;
+    return Cycles::Run;
 }
 
 // Joined to a server other than the first: the first (JACK) is the one to use

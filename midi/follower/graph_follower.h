@@ -50,7 +50,13 @@ struct FollowerTiming {
     ms firstTry{1000};        // the start waits for the first try to join at most this long
     ms stop{1500};            // stop() waits for the follower to leave its server at most this long
     ms burst{20};             // the graph is quiet this long before its notices are taken (at most 5 times as long)
+    ms firstCycles{500};      // just joined, our first cycles are looked for this long
+    ms fresh{5};              // how often, meanwhile
 };
+
+// What the program does when a server's library will not let go of our
+// client (whenALibraryIsStuck, vantmidi.h).
+extern void (*stuckLibrary)();
 
 // Every server there is, in the order they are tried, each telling `listener`.
 using MakeServers = std::function<std::vector<std::unique_ptr<Server>>(ServerListener &listener)>;
@@ -114,6 +120,8 @@ private:
     bool followTheGraph();
     void applyNotices(std::deque<GraphNotice> notices);
     void makeTheLinks();
+    // The server's cycles within which a client just joined runs its first.
+    static constexpr uint32_t kFirstCycles = 8;
     // What the cycles tell when they have stopped for a while.
     enum class Cycles { Run, ServerWent, NotWoken };
     Cycles watchTheCycles();
@@ -155,9 +163,13 @@ private:
     std::vector<Link> kept_;   // the links our ports had when the same server is joined again
     bool joinedOnce_ = false, waitingSaid_ = false;
     bool rejoin_ = false; // our client must be made anew
+    bool stuck_ = false;  // a server's library held on to our old client: nothing more is done
     bool again_ = false;  // the next step comes at once
     bool dropsSaid_ = false, trimSaid_ = false, lyingSaid_ = false, endSaid_ = false;
     uint64_t lastCycles_ = 0;
+    uint32_t joinedAtFrames_ = 0;
+    bool fresh_ = false;       // just joined: our first cycles are looked for
+    bool starvedSaid_ = false;
     std::chrono::steady_clock::time_point cyclesMoved_, nextPreferredTry_;
     std::thread follower_;
 };

@@ -6,12 +6,20 @@
 // devices connected. Here are only JACK's calls: the client and its
 // notices (the graph part) and the process callback (the real-time part).
 // The MIDI mapper is midi_out left to the patchbay.
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -27,6 +35,9 @@
 
 namespace midi {
 namespace {
+
+// How long a close of our client is waited for.
+constexpr int kCloseSeconds = 2;
 
 // Why a client could not be opened, as one of the service's codes.
 MMRESULT reasonOf(jack_status_t status) {
@@ -127,6 +138,8 @@ private:
         outName_ = jack.jack_port_name(out);
         ownPrefix_ = std::string(jack.jack_get_client_name(client)) + ":";
         rate_.store(jack.jack_get_sample_rate(client), std::memory_order_relaxed);
+        period_ = jack.jack_get_buffer_size(client);
+        processThread_.store(0, std::memory_order_relaxed);
         inputBytes_ = jack.jack_port_type_get_buffer_size(client, JACK_DEFAULT_MIDI_TYPE);
         bool pipewires = jackLibraryKind() == JackKind::PipeWire;
         mostEvents_ = uint32_t(inputBytes_ > 32 ? (inputBytes_ - (pipewires ? 24 : 32)) / (pipewires ? 8 : 12) : 0);
@@ -142,7 +155,7 @@ private:
         jack.jack_on_shutdown(client, &JackServer::shutdown, this);
         if (jack.jack_activate(client) != 0) {
             failure = MIDIERR_SERVERREFUSED;
-            leave(false);
+            (void)leave(false);
             return false;
         }
         return true;
@@ -152,17 +165,35 @@ private:
     // once its daemon has died: a client whose server went is dropped there,
     // with its threads, which wait on a connection that is gone. jackd's
     // library keeps its state for the whole process and must be closed.
-    void leave(bool went) override {
-        if (client_ && !(went && jackLibraryKind() == JackKind::PipeWire))
-            jack.jack_client_close(client_);
-        client_ = nullptr;
+    //
+    // jackd2's library now and then waits for good inside jack_client_close
+    // once its server went: the close is made on a thread of its own, and
+    // not waited for past a bound. (Then the library, which holds its own
+    // lock across that wait, opens no client again in this process.)
+    bool leave(bool went) override {
+        jack_client_t *client = std::exchange(client_, nullptr);
         in_ = out_ = nullptr;
+        if (!client || (went && jackLibraryKind() == JackKind::PipeWire))
+            return true;
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        try {
+            std::thread([client, closed] {
+                pthread_setname_np(pthread_self(), "vantrel-close");
+                jack.jack_client_close(client);
+                closed->set_value();
+            }).detach();
+        } catch (const std::system_error &) {
+            jack.jack_client_close(client); // no thread to be had: closed here
+            return true;
+        }
+        return done.wait_for(std::chrono::seconds(kCloseSeconds)) == std::future_status::ready;
     }
 
     // The box uses another server: no client of ours is left open, so no
     // thread of JACK's runs; its clock is not read again until a join.
     void unload() override {
-        leave(false);
+        (void)leave(false);
         if (held_)
             jackLibrary.release();
         held_ = false;
@@ -247,7 +278,35 @@ private:
     // ---- JACK's notification threads: they tell the follower, and ask the
     // server nothing (reading a port's name and flags is the client's own).
 
-    static void threadStarts(void *) { pthread_setname_np(pthread_self(), "vantrel-jack"); }
+    // (The process thread's: its id tells the watch whether it waits to be
+    // woken or waits for the CPU.)
+    static void threadStarts(void *self) {
+        pthread_setname_np(pthread_self(), "vantrel-jack");
+        static_cast<JackServer *>(self)->processThread_.store(pid_t(syscall(SYS_gettid)), std::memory_order_relaxed);
+    }
+
+    std::optional<uint32_t> serverFrames() override { return jack.jack_last_frame_time(client_); }
+    uint32_t period() override { return period_; }
+
+    // The thread's state in /proc: R, running or ready to run; S, waiting.
+    bool starved() override {
+        pid_t thread = processThread_.load(std::memory_order_relaxed);
+        if (!thread)
+            return false;
+        char path[64], text[512];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(thread));
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (got <= 0)
+            return false;
+        text[got] = 0;
+        // "tid (comm) S ...": the state follows the last ')'.
+        const char *paren = std::strrchr(text, ')');
+        return paren && paren[1] == ' ' && paren[2] == 'R';
+    }
 
     // The process thread works its clock out anew at its next cycle.
     static int sampleRateThunk(jack_nframes_t rate, void *self) {
@@ -430,6 +489,8 @@ private:
     // less than 32; PipeWire's: 8 after 24).
     size_t inputBytes_ = 0;
     uint32_t mostEvents_ = 0;
+    uint32_t period_ = 0;
+    std::atomic<pid_t> processThread_{0};
 
     // Set while joining, on the follower's thread; the process thread and
     // the notification threads read them only while the client is active.

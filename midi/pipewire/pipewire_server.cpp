@@ -118,7 +118,7 @@ private:
     // The box uses another server: PipeWire's threads end, and its library goes.
     void unload() override {
         if (loop_) {
-            leave(false);
+            (void)leave(false);
             pipewire.pw_thread_loop_stop(loop_);
             if (context_)
                 pipewire.pw_context_destroy(context_);
@@ -194,7 +194,7 @@ private:
         bool joined = connect(failure) && addFilter(failure);
         pipewire.pw_thread_loop_unlock(loop_);
         if (!joined)
-            leave(false);
+            (void)leave(false);
         return joined;
     }
 
@@ -256,9 +256,9 @@ private:
         return true;
     }
 
-    void leave(bool) override {
+    bool leave(bool) override {
         if (!loop_)
-            return;
+            return true;
         pipewire.pw_thread_loop_lock(loop_);
         joined_ = false;
         while (!made_.empty())
@@ -279,6 +279,7 @@ private:
         core_ = nullptr;
         graph_.clear();
         pipewire.pw_thread_loop_unlock(loop_);
+        return true;
     }
 
     PortLists listPorts() override {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,8 +95,9 @@ public:
     // not (MIDIERR_NOSERVER: nothing answers).
     virtual bool join(MMRESULT &failure) = 0;
     // Our client goes. When the server went away (`went`), as far as its
-    // library lets it go safely.
-    virtual void leave(bool went) = 0;
+    // library lets it go safely. False when the library did not let it go
+    // in time, and will open no client again in this process.
+    [[nodiscard]] virtual bool leave(bool went) = 0;
     // The box uses another server: its library and threads go too.
     virtual void unload() = 0;
     // False when our client, joined, can no longer be woken by the server
@@ -112,8 +114,16 @@ public:
     // Whether the server still answers, asked when our cycles have stopped.
     virtual bool stillAnswers() = 0;
     // Asked when ours have stopped and the server still answers: its cycles
-    // go on without ours (our client is no longer woken).
+    // go on without ours (our client is no longer woken, or gets no CPU).
     virtual bool runsWithoutUs() { return false; }
+    // The frames the server has run so far (its own count, which moves only
+    // as its cycles run), and its period; nothing where it does not tell.
+    virtual std::optional<uint32_t> serverFrames() { return std::nullopt; }
+    virtual uint32_t period() { return 0; }
+    // Our real-time thread is ready to run but not running: starved of its
+    // CPU (another task of real-time priority holds its core), rather than
+    // not woken.
+    virtual bool starved() { return false; }
     // Called once the server has gone: sends queued for it are not played
     // later to another.
     virtual void forgetQueued() {}

@@ -79,18 +79,19 @@ bool FakeServer::join(MMRESULT &failure) {
 }
 
 // Our client's links go with it, as on a real server.
-void FakeServer::leave(bool) {
+bool FakeServer::leave(bool) {
     waitWhileHanging();
     joined_ = false;
     std::lock_guard lock(mutex_);
     for (auto it = links_.begin(); it != links_.end();)
         it = it->first == "Vantrel:midi_out" || it->second == "Vantrel:midi_in" ? links_.erase(it) : std::next(it);
+    return !sticks_;
 }
 
 midi::PortLists FakeServer::listPorts() {
     waitWhileHanging();
     std::lock_guard lock(mutex_);
-    return {ports_[0], ports_[1]};
+    return {ports_[0], ports_[1], {}};
 }
 
 bool FakeServer::present(const std::string &port) {

@@ -36,8 +36,12 @@ public:
     // without ours.
     void wakeable(bool wakeable) { wakeable_ = wakeable; }
     void runsWithoutUs(bool runs) { runsWithoutUs_ = runs; }
-    // Our cycles run (each look at them sees one more) or stop.
+    // Our cycles run (each look at them sees one more) or stop; the
+    // server's own frames (two periods of 64 each look) run or stop; our
+    // thread is starved of its CPU.
     void cyclesRun(bool run) { cyclesRun_ = run; }
+    void framesRun(bool run) { framesRun_ = run; }
+    void starve(bool starved) { starved_ = starved; }
     // Another client's port comes, goes or is renamed.
     void appear(midi::Direction direction, const std::string &port);
     void vanish(midi::Direction direction, const std::string &port);
@@ -53,8 +57,10 @@ public:
     const char *name() const override { return name_; }
     bool mayAnswer() override { return answers_.load(); }
     bool join(MMRESULT &failure) override;
-    void leave(bool went) override;
-    void unload() override { leave(false); }
+    bool leave(bool went) override;
+    void unload() override { (void)leave(false); }
+    // A close that does not let go (the library holds on for good).
+    void stickAtLeave(bool sticks) { sticks_ = sticks; }
     bool clientWakeable() override { return wakeable_.load(); }
     midi::PortLists listPorts() override;
     std::string ourPort(midi::Direction direction) override {
@@ -66,6 +72,13 @@ public:
     bool stillAnswers() override { return answers_.load(); }
     bool runsWithoutUs() override { return runsWithoutUs_.load(); }
     uint64_t cycles() override { return cyclesRun_ ? ++cycles_ : cycles_.load(); }
+    std::optional<uint32_t> serverFrames() override {
+        if (!framesRun_)
+            return std::nullopt;
+        return frames_ += 128; // two periods a look
+    }
+    uint32_t period() override { return 64; }
+    bool starved() override { return starved_.load(); }
     uint64_t nowMicros() override { return 0; }
     MMRESULT send(unsigned, DWORD) override { return MMSYSERR_NOERROR; }
     bool listOnce(midi::PortLists &ports, MMRESULT &) override {
@@ -80,6 +93,8 @@ private:
     midi::ServerListener &listener_;
     const char *name_;
     std::atomic<bool> answers_{true}, joined_{false}, wakeable_{true}, runsWithoutUs_{false}, cyclesRun_{true};
+    std::atomic<bool> framesRun_{false}, starved_{false}, sticks_{false};
+    std::atomic<uint32_t> frames_{0};
     std::atomic<MMRESULT> refusal_{MMSYSERR_NOERROR};
     std::atomic<int> joins_{0};
     std::atomic<uint64_t> cycles_{0};
