@@ -65,6 +65,34 @@ jack_connect Vantrel:midi_out synthB:input
 quit latecomer
 ok
 
+# A real-time task of a higher priority takes the box's core (its process
+# thread alone is on that core) for 3 s: the box waits its turn, says so,
+# and is not made anew, so links a patchbay made stay.
+begin "the box's real-time thread starved of its CPU"
+if [ "$(id -u)" = 0 ] && [ "$(nproc)" -ge 2 ]; then
+    jack_connect Vantrel:midi_out synthA:input # the person's own, in a patchbay
+    rt=""
+    for task in /proc/$vantrel_pid/task/*; do
+        [ "$(cat "$task/comm")" = vantrel-jack ] && chrt -p "${task##*/}" | grep -q SCHED_FIFO && rt=${task##*/}
+    done
+    [ -n "$rt" ] || fail "no real-time thread of the box's"
+    core=$(( $(nproc) - 1 ))
+    taskset -p -c $core "$rt" >/dev/null
+    joins=$(grep -c "joining it again" "$work/stderr")
+    # (timeout outside the hog, on no core of its: it must run to end it.)
+    launch timeout 3 taskset -c $core chrt -f 99 sh -c 'while :; do :; done'; hog=$pid
+    wait $hog
+    wait_for 'grep -q "runs again" "$work/stderr"' || fail "it did not say that its thread runs again"
+    grep -q "gets no CPU" "$work/stderr" || fail "it did not say that its thread got no CPU"
+    [ "$(grep -c "joining it again" "$work/stderr")" = "$joins" ] || fail "it joined the server again"
+    hears synthB || fail "no notes after its thread ran again"
+    connected Vantrel:midi_out synthA:input || fail "the patchbay's link is gone"
+    jack_disconnect Vantrel:midi_out synthA:input
+    ok
+else
+    echo "skipped: $case (needs root and two cores)"
+fi
+
 begin "the JACK server dies and is started again"
 for round in 1 2; do
     kill -9 $jackd_pid; wait $jackd_pid 2>/dev/null

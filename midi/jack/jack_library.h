@@ -22,7 +22,7 @@ namespace midi {
     CALL(jack_get_ports) CALL(jack_free) CALL(jack_port_register) CALL(jack_port_name) CALL(jack_port_type)      \
     CALL(jack_port_flags) CALL(jack_port_by_id) CALL(jack_connect) CALL(jack_disconnect)                         \
     CALL(jack_port_get_all_connections) CALL(jack_port_type_get_buffer_size) CALL(jack_port_by_name)             \
-    CALL(jack_port_get_aliases) CALL(jack_port_name_size) CALL(jack_get_buffer_size)                             \
+    CALL(jack_port_get_aliases) CALL(jack_port_name_size) CALL(jack_get_buffer_size) CALL(jack_client_thread_id) \
     CALL(jack_port_get_buffer) CALL(jack_midi_clear_buffer) CALL(jack_midi_get_event_count)                      \
     CALL(jack_midi_event_get) CALL(jack_midi_event_reserve) CALL(jack_midi_event_write)
 

@@ -282,7 +282,9 @@ private:
     // woken or waits for the CPU.)
     static void threadStarts(void *self) {
         pthread_setname_np(pthread_self(), "vantrel-jack");
-        static_cast<JackServer *>(self)->processThread_.store(pid_t(syscall(SYS_gettid)), std::memory_order_relaxed);
+        auto *server = static_cast<JackServer *>(self);
+        if (server->client_ && pthread_equal(pthread_self(), jack.jack_client_thread_id(server->client_)))
+            server->processThread_.store(pid_t(syscall(SYS_gettid)), std::memory_order_relaxed);
     }
 
     std::optional<uint32_t> serverFrames() override { return jack.jack_last_frame_time(client_); }
