@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "frontend/desktop.h"
@@ -119,7 +120,7 @@ int listDevicesInTime() {
     // A watch that ends the command when the server does not answer in
     // time: a call blocked inside a server's library cannot be called off.
     static std::atomic<bool> listed{false};
-    std::thread([] {
+    auto watch = [] {
         for (int tenth = 0; tenth < kListSeconds * 10; ++tenth) {
             timespec tick{0, 100 * 1000 * 1000};
             nanosleep(&tick, nullptr);
@@ -129,7 +130,12 @@ int listDevicesInTime() {
         say(stderr, "Vantrel: the server did not answer within " + std::to_string(kListSeconds) +
                         " s; no devices are listed\n");
         _exit(1);
-    }).detach();
+    };
+    try {
+        std::thread(watch).detach();
+    } catch (const std::system_error &) {
+        say(stderr, "Vantrel: no thread can be had to bound the listing in time (ulimit -u?); listing without it\n");
+    }
     int status = listDevices();
     listed.store(true);
     return status;
@@ -274,7 +280,11 @@ int main(int argc, char **argv) {
 
     // From here on a closing signal closes the box, whatever it is doing.
     pthread_t signalThread;
-    pthread_create(&signalThread, nullptr, watchSignals, nullptr);
+    if (int error = pthread_create(&signalThread, nullptr, watchSignals, nullptr)) {
+        say(stderr, std::string("Vantrel: it cannot start a thread (") + strerror(error) +
+                        "; are ulimit -u or ulimit -v too low?); not starting\n");
+        return 1;
+    }
     midi::whenALibraryIsStuck(startAgain);
 
     std::unique_ptr<platform::FrontEnd> desktop;

@@ -204,4 +204,36 @@ end $pid
 ports_gone || fail "ports were left"
 ok
 
+begin "low limits: little memory (ulimit -v) or few processes (ulimit -u)"
+fresh_settings
+# limit | who | expected: whatever the box cannot have is said in one line;
+# it ends with exit code 1, or runs on and ends at SIGTERM with 0; never an
+# abort, and never "refused" where nothing refused it.
+while IFS='|' read -r limit who; do
+    limit=$(echo $limit) who=$(echo $who)
+    runner=()
+    if [ "$who" = user ]; then
+        mine="$work/low-user"; mkdir -p "$mine/config" "$mine/run"; chown -R $other:$other "$mine"; chmod 700 "$mine/run"
+        runner=(setpriv "${other_ids[@]}" env HOME="$mine" XDG_CONFIG_HOME="$mine/config" XDG_RUNTIME_DIR="$mine/run")
+    fi
+    : >"$work/stderr"
+    launch "${runner[@]}" bash -c "ulimit $limit; exec \"\$0\" --headless" "$vantrel" 2>"$work/stderr"
+    sleep 1.5
+    if kill -0 $pid 2>/dev/null; then
+        kill -TERM $pid
+    fi
+    wait $pid; code=$?
+    [ "$code" = 0 ] || [ "$code" = 1 ] || fail "ulimit $limit as $who: exit code $code"
+    grep -q "terminate called\|Aborted" "$work/stderr" && fail "ulimit $limit as $who: it aborted"
+    grep -q "refused" "$work/stderr" && fail "ulimit $limit as $who: it says the server refused it"
+    [ "$code" = 1 ] && ! grep -q "ulimit" "$work/stderr" && fail "ulimit $limit as $who: it ended without saying why: $(head -c 300 "$work/stderr")"
+done <<'TABLE'
+-v 10000   | root
+-v 25000   | root
+-v 40000   | root
+-v 100000  | root
+-u 6       | user
+TABLE
+ok
+
 finish "all hostile cases passed"

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <system_error>
 #include <thread>
 
 #include "frontend/desktop.h"
@@ -85,8 +86,12 @@ public:
     FontsReadMeanwhile() {
         void *fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
         auto init = fontconfig ? reinterpret_cast<int (*)()>(dlsym(fontconfig, "FcInit")) : nullptr;
+        // (With no thread to be had, Qt reads it itself when it needs it.)
         if (init)
-            reading_ = std::thread(init);
+            try {
+                reading_ = std::thread(init);
+            } catch (const std::system_error &) {
+            }
         if (fontconfig)
             dlclose(fontconfig); // (the load it counted; Qt keeps the library)
     }

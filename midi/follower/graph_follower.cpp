@@ -3,8 +3,10 @@
 #include "follower/graph_follower.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "windows.h"
 
@@ -23,7 +25,15 @@ GraphFollower::GraphFollower(std::string tablePath, const MakeServers &make, Fol
         std::lock_guard lock(mutex_);
         table_.update({}, false);
     }
-    follower_ = std::thread([this] { follow(); });
+    try {
+        follower_ = std::thread([this] { follow(); });
+    } catch (const std::system_error &error) {
+        // Without the thread that follows the graph no device could ever be
+        // reached: the box cannot run here.
+        say(std::string("it cannot start a thread of its own (") + error.code().message() +
+            "; are ulimit -u or ulimit -v too low?); ending");
+        _exit(1);
+    }
     // A server that answers is joined before the program opens its devices,
     // unless it takes longer than a moment.
     std::unique_lock lock(mutex_);
@@ -286,7 +296,10 @@ bool GraphFollower::tryToJoin() {
     std::lock_guard lock(mutex_);
     if (!joined) {
         if (!waitingSaid_ || failure != (refusedFor_ ? refusedFor_ : MIDIERR_NOSERVER))
-            say(refusing ? std::string("the ") + refusing + " refused Vantrel; trying again"
+            say(failure == MIDIERR_NORESOURCES
+                    ? std::string("it cannot have the memory or the threads a client of the ") + refusing +
+                          " needs here (are ulimit -v or ulimit -u too low?); trying again"
+                : refusing ? std::string("the ") + refusing + " refused Vantrel; trying again"
                          : servers_.size() > 1 ? "no JACK or PipeWire server answers; waiting for one"
                                                : std::string("no ") + servers_.front()->name() + " answers; waiting for one");
         waitingSaid_ = true;

@@ -8,6 +8,8 @@
 // The MIDI mapper is midi_out left to the patchbay.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <time.h>
@@ -39,12 +41,34 @@ namespace {
 // How long a close of our client is waited for.
 constexpr int kCloseSeconds = 2;
 
+// Whether this process is short of what a JACK client needs (its library's
+// threads and shared memory), as low limits make it (ulimit -v, -u): its
+// open then fails in ways that look like a server's refusal.
+bool shortOfResources() {
+    // (Its threads' stacks alone take tens of megabytes of address space.)
+    rlimit space;
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY && space.rlim_cur < (rlim_t(1) << 30))
+        return true;
+    constexpr size_t kRoom = size_t(64) << 20;
+    void *room = mmap(nullptr, kRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return true;
+    munmap(room, kRoom);
+    pthread_t probe;
+    if (pthread_create(&probe, nullptr, [](void *) -> void * { return nullptr; }, nullptr) != 0)
+        return true;
+    pthread_join(probe, nullptr);
+    return false;
+}
+
 // Why a client could not be opened, as one of the service's codes.
 MMRESULT reasonOf(jack_status_t status) {
     if (status & JackServerFailed)
-        return MIDIERR_NOSERVER;
+        return shortOfResources() ? MIDIERR_NORESOURCES : MIDIERR_NOSERVER;
     if (status & JackVersionError)
         return MIDIERR_SERVERVERSION;
+    if (shortOfResources())
+        return MIDIERR_NORESOURCES;
     if (status & JackShmFailure)
         return MIDIERR_SERVERMEMORY;
     return MIDIERR_SERVERREFUSED;

@@ -29,6 +29,7 @@ const char *textOf(MMRESULT code) {
     case MIDIERR_SERVERVERSION: return "The JACK server runs another version of JACK than the one Vantrel was built with.";
     case MIDIERR_SERVERMEMORY: return "Vantrel cannot reach the JACK server's shared memory (is /dev/shm full, or closed to this user?).";
     case MIDIERR_NOPORTS: return "The JACK server has no room for Vantrel's ports: its port table is full. Close some of its clients, or start it with a larger port maximum.";
+    case MIDIERR_NORESOURCES: return "Vantrel cannot have the memory or the threads a client of the server needs here (are ulimit -v or ulimit -u too low?).";
     default: return nullptr;
     }
 }
