@@ -191,6 +191,33 @@ user | root    | private   | yes
 user | self    | open      | no
 TABLE
 
+# A chain of links: the user's own link leads to a name in a shared folder
+# (1777), which another user has made a link to a file of the user's. Every
+# link of the chain is judged: nothing is written through it.
+for who in root user; do
+    begin "a chained link, the box run by $who, through a shared folder"
+    place="$work/chain/$who"; mkdir -p "$place/config" "$place/home" "$place/run" "$place/shared"
+    owner=0; [ "$who" = user ] && owner=$other
+    chmod 1777 "$place/shared"; chmod 755 "$place"
+    chown "$owner:$owner" "$place/config" "$place/home" "$place/run"; chmod 700 "$place/config" "$place/run"
+    victim="$place/home/.bashrc"; printf '# the victim\n' >"$victim"; chown "$owner:$owner" "$victim"; chmod 644 "$victim"
+    name=vantrel-devices.ini; [ "$who" = user ] && name=vantrel.ini
+    if [ "$who" = user ]; then as_other ln -s "$place/shared/$name" "$place/config/$name"; else ln -s "$place/shared/$name" "$place/config/$name"; fi
+    as_planter ln -s "$victim" "$place/shared/$name"
+    if [ "$who" = root ]; then
+        XDG_CONFIG_HOME="$place/config" "$vantrel" --list-devices >/dev/null 2>"$work/stderr"
+    else
+        launch setpriv "${other_ids[@]}" env HOME="$place/home" XDG_CONFIG_HOME="$place/config" XDG_RUNTIME_DIR="$place/run" \
+            "$vantrel" --headless 2>"$work/stderr"
+        wait_for 'grep -q "waiting for one\|joined the" "$work/stderr"'
+        sleep 0.3
+        kill -TERM $pid; wait $pid
+    fi
+    [ "$(cat "$victim")" = "# the victim" ] || fail "the victim's file was written: $(cat "$victim")"
+    grep -q "leads through .*link made by another user" "$work/stderr" || fail "it did not say why it does not follow the chain"
+    ok
+done
+
 begin "few descriptors (ulimit -n 8 to 32)"
 fresh_settings
 for n in 8 12 14 16 20 24 32; do

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "profile_file.h"
 #include "profile_text.h"
@@ -87,6 +88,58 @@ std::string distrustedLink(const std::string &path, const struct stat &link) {
     struct stat folder;
     if (stat(directoryOf(path).c_str(), &folder) != 0 || othersMayReplace(folder))
         return "is a link in a folder other users can write";
+    return "";
+}
+
+// Where a name leads, every link on the way judged as distrustedLink judges
+// one: the link at the name itself, any link it leads to, and any link among
+// the folders on the way. Empty (and why not in `why`) when one may not be
+// followed or the way goes nowhere; the name itself where it is no link.
+std::string followLinks(const std::string &path, std::string &why) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        // The folders on the way first: each component that is a link.
+        std::string resolved = current[0] == '/' ? "" : ".";
+        bool redone = false;
+        for (size_t start = current[0] == '/' ? 1 : 0; start < current.size();) {
+            size_t slash = current.find('/', start);
+            std::string part = current.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            start = slash == std::string::npos ? current.size() : slash + 1;
+            if (part.empty() || part == ".")
+                continue;
+            std::string next = (resolved == "/" ? "" : resolved) + "/" + part;
+            bool last = start >= current.size();
+            struct stat link;
+            if (lstat(next.c_str(), &link) != 0) {
+                if ((errno == ENOENT || errno == ENOTDIR) && hops == 0)
+                    return current; // not made yet (where a link leads, there must be something)
+                why = hops == 0 ? std::string("cannot be looked at (") + strerror(errno) + ")" : "is a link that leads nowhere";
+                return "";
+            }
+            if (!S_ISLNK(link.st_mode)) {
+                resolved = next;
+                continue;
+            }
+            if (std::string distrust = distrustedLink(next, link); !distrust.empty()) {
+                why = next == path ? distrust : "leads through " + next + ", which " + distrust;
+                return "";
+            }
+            std::vector<char> target(size_t(link.st_size) + 2);
+            ssize_t length = readlink(next.c_str(), target.data(), target.size() - 1);
+            if (length <= 0) {
+                why = "is a link that leads nowhere";
+                return "";
+            }
+            std::string to(target.data(), size_t(length));
+            std::string rest = last ? "" : current.substr(start - 1);
+            current = (to[0] == '/' ? to : (resolved.empty() ? "." : resolved) + "/" + to) + rest;
+            redone = true;
+            break;
+        }
+        if (!redone)
+            return resolved;
+    }
+    why = "is a link that leads round in circles";
     return "";
 }
 
@@ -176,24 +229,18 @@ void removeAbandonedTemporaries(const std::string &directory, const std::string 
 // tells whether there is a file to replace, and its status.
 std::string writeTarget(const std::string &path, bool &existing, struct stat &info) {
     existing = false;
-    if (lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT)
-            return path;
-        sayOnce(path, std::string("cannot be looked at (") + strerror(errno) + "); settings are not saved");
+    // Every link on the way, the folders' too, judged.
+    std::string why;
+    std::string target = followLinks(path, why);
+    if (target.empty()) {
+        sayOnce(path, why + "; its settings are not used, nor is it changed");
         return "";
     }
-    std::string target = path;
-    if (S_ISLNK(info.st_mode)) {
-        if (std::string why = distrustedLink(path, info); !why.empty()) {
-            sayOnce(path, why + "; its settings are not used, nor is it changed");
-            return "";
-        }
-        char resolved[PATH_MAX];
-        if (!realpath(path.c_str(), resolved) || stat(resolved, &info) != 0) {
-            sayOnce(path, "is a link that leads nowhere; settings are not saved");
-            return "";
-        }
-        target = resolved;
+    if (lstat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return target;
+        sayOnce(path, std::string("cannot be looked at (") + strerror(errno) + "); settings are not saved");
+        return "";
     }
     if (!S_ISREG(info.st_mode)) {
         sayOnce(path, target == path ? "is not a regular file; settings are not saved"
@@ -344,11 +391,11 @@ std::optional<std::string> readFile(const std::string &path) {
     struct stat link;
     bool linked = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
     bool open_ = folderIsOpen(directoryOf(path));
-    if (linked) {
-        if (std::string why = distrustedLink(path, link); !why.empty()) {
-            sayOnce(path, why + "; its settings are not used, nor is it changed");
-            return std::nullopt;
-        }
+    // Every link on the way, the folders' too, judged.
+    std::string why;
+    if (followLinks(path, why).empty()) {
+        sayOnce(path, why + "; its settings are not used, nor is it changed");
+        return std::nullopt;
     }
     // Without blocking: a FIFO in the file's place must not stop the program.
     // In a folder others can write, a name that was no link is not followed
