@@ -102,6 +102,26 @@ for moved in "HOME=$other/home" "XDG_STATE_HOME=$other/state" "XDG_RUNTIME_DIR=$
     [ -s "$work/second" ] && fail "the second start ($moved) said something: $(head -3 "$work/second")"
 done
 [ "$(jack_lsp 2>/dev/null | grep -c '^Vantrel.*:midi_in')" = 1 ] || fail "two boxes run"
+# Whatever path leads to the same vantrel.ini: a hard link to it in another
+# folder, or a folder of links to both files; every other folder elsewhere.
+for way in "hard link" "folder of links"; do
+    rm -rf "$other"; mkdir -p "$other/home" "$other/run" "$other/config"; chmod 700 "$other/run"
+    if [ "$way" = "hard link" ]; then
+        ln "$XDG_CONFIG_HOME/vantrel.ini" "$other/config/vantrel.ini"
+        cp "$XDG_CONFIG_HOME/vantrel-devices.ini" "$other/config/"
+    else
+        ln -s "$XDG_CONFIG_HOME/vantrel.ini" "$XDG_CONFIG_HOME/vantrel-devices.ini" "$other/config/"
+    fi
+    HOME="$other/home" XDG_CONFIG_HOME="$other/config" XDG_RUNTIME_DIR="$other/run" timeout 10 "$vantrel" --headless \
+        2>"$work/second" & second=$!
+    sleep 1
+    : >"$work/dump"; sleep 1
+    notes=$(grep -c ": 91 30 40" "$work/dump")
+    kill -0 $second 2>/dev/null && { fail "a second box on a $way runs beside the first"; kill -9 $second; }
+    wait $second
+    [ "$(jack_lsp 2>/dev/null | grep -c '^Vantrel.*:midi_in')" = 1 ] || fail "two boxes run ($way)"
+    [ "$notes" -ge 8 ] && [ "$notes" -le 12 ] || fail "$notes notes in a second at the synthesizer, not 10 ($way)"
+done
 end $pid
 rm -rf "$other"
 ok

@@ -363,9 +363,8 @@ TEST(DeviceTable, ADeviceIsKnownByWhatItIs) {
         // What it learnt holds at the next start, as the table has it now.
         DeviceTable next(path);
         next.update(c.there, true);
-        for (unsigned id = 0; id < got.size(); ++id)
-            if (!c.doubt)
-                EXPECT_EQ(next.port(Direction::Input, id), got[id]) << c.what << ", again";
+        for (unsigned id = 0; id < got.size() && !c.doubt; ++id)
+            EXPECT_EQ(next.port(Direction::Input, id), got[id]) << c.what << ", again";
     }
 }
 

@@ -24,7 +24,7 @@ using Aliases = std::vector<std::string>;
 // of those that have any.
 struct PortLists {
     std::vector<std::string> inputs, outputs;
-    std::map<std::string, Aliases> aliases;
+    std::map<std::string, Aliases> aliases = {};
 };
 
 } // namespace midi

@@ -7,7 +7,8 @@
 // them usable (no runtime directory in its environment, as under cron or
 // ssh, or something else at the lock's name) still meets a running instance
 // in another, and two starts on the same settings meet there whatever their
-// other directories.
+// other directories. The settings file itself is locked too, by its
+// identity, whatever path, hard link or folder of links leads to it.
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -131,6 +132,10 @@ bool takeInstanceLock(bool &another) {
         if (outcome == Outcome::Unusable)
             problems.push_back(problem);
     }
+    // The settings file itself, by its identity: a second box on it is
+    // refused whatever path, hard link or folder of links leads there.
+    profile::LockOutcome settings = profile::holdLock(profile::profilePath("vantrel.ini"));
+    another |= settings == profile::LockOutcome::HeldByAnother;
     if (another)
         return true;
     std::string why;

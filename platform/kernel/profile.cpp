@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -270,6 +271,11 @@ bool notSaved(const std::string &path, const std::string &what) {
     return false;
 }
 
+// Files this process holds a lock on by their identity (the settings, one box
+// each): the lock moves to each file that replaces one of them.
+std::mutex heldMutex;
+std::map<std::string, int> heldFiles; // path -> descriptor of the file there, locked
+
 bool replaceAtomically(const std::string &path, const std::string &text, bool existing, const struct stat &info) {
     std::string directory = directoryOf(path);
     std::string file = path.substr(path.rfind('/') + 1);
@@ -296,6 +302,17 @@ bool replaceAtomically(const std::string &path, const std::string &text, bool ex
     }
     bool written = writeAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     int error = errno;
+    // A held file's lock is taken on the new one before it takes the name.
+    std::unique_lock held(heldMutex);
+    auto holding = heldFiles.find(path);
+    int kept = -1;
+    if (written && holding != heldFiles.end()) {
+        kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (kept >= 0 && flock(kept, LOCK_EX | LOCK_NB) != 0) {
+            close(kept);
+            kept = -1;
+        }
+    }
     if (close(fd) != 0 && written) {
         written = false;
         error = errno;
@@ -305,10 +322,18 @@ bool replaceAtomically(const std::string &path, const std::string &text, bool ex
         error = errno;
     }
     if (!written) {
+        if (kept >= 0)
+            close(kept);
         unlink(temporary.c_str());
         errno = error;
         return notSaved(path, "could not be written");
     }
+    if (kept >= 0) {
+        if (holding->second >= 0)
+            close(holding->second);
+        holding->second = kept;
+    }
+    held.unlock();
     int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
@@ -385,6 +410,33 @@ std::string profilePath(const std::string &fileName) {
     if (fileName.find('/') != std::string::npos)
         return fileName;
     return configDirectory() + "/" + fileName;
+}
+
+LockOutcome holdLock(const std::string &path) {
+    std::string why;
+    std::string target = followLinks(path, why);
+    if (target.empty())
+        return LockOutcome::Unusable;
+    std::lock_guard held(heldMutex);
+    int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            return LockOutcome::Unusable;
+        heldFiles[target] = -1; // locked once a write makes it
+        return LockOutcome::Held;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return LockOutcome::Unusable;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        bool taken = errno == EWOULDBLOCK;
+        close(fd);
+        return taken ? LockOutcome::HeldByAnother : LockOutcome::Unusable;
+    }
+    heldFiles[target] = fd;
+    return LockOutcome::Held;
 }
 
 std::optional<std::string> readFile(const std::string &path) {

@@ -32,4 +32,11 @@ std::optional<std::string> readFile(const std::string &path);
 // touched, said once on standard error). Missing directories are made.
 bool updateFile(const std::string &path, const std::function<std::string(const std::string &)> &change);
 
+// A lock on the file at `path` itself, by its identity (its device and
+// inode, whatever path or hard link leads there), held for the process's
+// life and moved to each file that replaces it. Held also where the file is
+// not made yet (it is locked once made).
+enum class LockOutcome { Held, HeldByAnother, Unusable };
+LockOutcome holdLock(const std::string &path);
+
 } // namespace platform::profile
