@@ -3,9 +3,11 @@
 # Copyright (C) 2026 The Vantrel developers
 # The user unit's restrictions, as far as they can be made here without
 # systemd: no new privileges, no capabilities, no network, umask 077, and a
-# file system read-only but for the settings, state and runtime folders and
-# the API ones (/dev, /proc, /sys), as ProtectSystem=strict with
-# ReadWritePaths= makes it. On jackd and on PipeWire natively, run by the
+# file system read-only but for the settings' folder (its systemd, autostart
+# and environment.d folders read-only), the lock's state folder, the lock in
+# the runtime folder and a private temporary folder, and the API ones (/dev,
+# /proc, /sys), as ProtectSystem=strict with ReadWritePaths=,
+# ReadOnlyPaths= and PrivateTmp= make it. On jackd and on PipeWire natively, run by the
 # same user as the box: the notes pass, no memory is both writable and
 # executable (MemoryDenyWriteExecute=), no network socket is used
 # (RestrictAddressFamilies=, PrivateNetwork=), and what it writes is the
@@ -33,8 +35,11 @@ sandboxed() { # who: root or user
         [ "$user_rtprio" = 0 ] && rt=no
     fi
     begin "in the unit's sandbox as $who on $kind"
-    local home="$work/$who"; mkdir -p "$home/.config" "$home/.local/state" "$home/run"
-    chown -R $uid:$uid "$home"; chmod 700 "$home/run"
+    local home="$work/$who"
+    # What the unit's ExecStartPre= lines make before the sandbox closes.
+    mkdir -p "$home/.config/systemd/user" "$home/.config/autostart" "$home/.local/state/vantrel" "$home/run" "$home/tmp"
+    : >"$home/run/vantrel.lock"
+    chown -R $uid:$uid "$home"; chmod 700 "$home/run" "$home/.local/state/vantrel"; chmod 600 "$home/run/vantrel.lock"
     export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run"
     as() { setpriv "${ids[@]}" "$@"; }
     local server_pids=()
@@ -57,13 +62,18 @@ sandboxed() { # who: root or user
     # Root keeps only the right to real time; a user has none to drop.
     local caps=(--inh-caps=-all --bounding-set=-all)
     [ "$who" = root ] && caps=(--inh-caps=-all,+sys_nice --ambient-caps=+sys_nice --bounding-set=-all,+sys_nice)
-    # The folders the unit leaves writable are bound onto themselves first,
-    # so each stays a writable mount of its own under the read-only root.
+    # What the unit leaves writable is bound onto itself first, so each
+    # stays a writable mount of its own under the read-only root; the
+    # folders it keeps read-only inside are bound read-only after.
     ( exec unshare --mount --net --propagation private sh -c '
-        for folder in "$HOME/.config" "$HOME/.local/state" "$XDG_RUNTIME_DIR"; do mount --bind "$folder" "$folder"; done
+        for path in "$HOME/.config" "$HOME/.local/state/vantrel" "$XDG_RUNTIME_DIR/vantrel.lock"; do mount --bind "$path" "$path" || exit 3; done
         mount -o remount,bind,ro / || exit 3
+        for folder in "$HOME/.config/systemd" "$HOME/.config/autostart"; do
+            mount --bind "$folder" "$folder" && mount -o remount,bind,ro "$folder" || exit 3
+        done
+        mount -t tmpfs -o mode=1777 tmpfs "$HOME/tmp" || exit 3
         umask 077
-        exec setpriv "$@"' sh "${ids[@]}" --no-new-privs "${caps[@]}" "$vantrel" --headless ) 2>"$work/stderr" & local box=$!
+        TMPDIR="$HOME/tmp" exec setpriv "$@"' sh "${ids[@]}" --no-new-privs "${caps[@]}" "$vantrel" --headless ) 2>"$work/stderr" & local box=$!
     pids+=($box)
     wait_for 'grep -q ": 91 30" "$work/dump"' || fail "no notes passed"
     local pid=$box # (the chain execs all the way down)
@@ -74,6 +84,10 @@ sandboxed() { # who: root or user
     # the machine's own /usr.
     nsenter -t $pid -m test -w /usr && fail "the file system is writable to it"
     nsenter -t $pid -m test -w "$XDG_CONFIG_HOME" || fail "its settings folder is not writable to it"
+    local closed
+    for closed in "$XDG_RUNTIME_DIR" "$HOME/.local/state" "$XDG_CONFIG_HOME/systemd/user" "$XDG_CONFIG_HOME/autostart"; do
+        nsenter -t $pid -m setpriv "${ids[@]}" test -w "$closed" && fail "$closed is writable to it"
+    done
     local fifo=0 task
     for task in /proc/$pid/task/*; do
         [ "$(awk '{print $41}' "$task/stat")" = 1 ] && fifo=$((fifo + 1))

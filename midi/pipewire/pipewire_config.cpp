@@ -31,26 +31,25 @@ context.modules = [
 )";
 
 // The configuration as a file of its own: its path, or "" where none can be
-// made.
+// made. In the runtime folder, else the temporary one (a box whose runtime
+// folder is read-only to it has a private /tmp).
 std::string writeConfig() {
-    const char *folder = getenv("XDG_RUNTIME_DIR");
-    if (!folder || folder[0] != '/')
-        folder = getenv("TMPDIR");
-    if (!folder || folder[0] != '/')
-        folder = "/tmp";
-    std::string path = std::string(folder) + "/vantrel-pipewire-XXXXXX.conf";
-    // (mkstemps: a new file, O_EXCL, mode 0600, whatever else is there.)
-    int fd = mkstemps(path.data(), 5);
-    if (fd < 0)
-        return "";
-    size_t size = sizeof kConfig - 1;
-    bool written = write(fd, kConfig, size) == ssize_t(size);
-    close(fd);
-    if (!written) {
+    for (const char *folder : {(const char *)getenv("XDG_RUNTIME_DIR"), (const char *)getenv("TMPDIR"), "/tmp"}) {
+        if (!folder || folder[0] != '/')
+            continue;
+        std::string path = std::string(folder) + "/vantrel-pipewire-XXXXXX.conf";
+        // (mkstemps: a new file, O_EXCL, mode 0600, whatever else is there.)
+        int fd = mkstemps(path.data(), 5);
+        if (fd < 0)
+            continue;
+        size_t size = sizeof kConfig - 1;
+        bool written = write(fd, kConfig, size) == ssize_t(size);
+        close(fd);
+        if (written)
+            return path;
         unlink(path.c_str());
-        return "";
     }
-    return path;
+    return "";
 }
 
 } // namespace
