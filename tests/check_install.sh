@@ -10,8 +10,9 @@
 # the licence, the man page and the docs are there; with the desktop, its
 # entry, its software centre record and the icon at the sizes desktops look
 # for, and without it none of them; the user unit passes systemd's check;
-# removing what install_manifest.txt lists leaves nothing behind; and a
-# configure without the test libraries succeeds. What a tool that is not
+# removing what install_manifest.txt lists leaves nothing behind, and no
+# folder that was there before; and a configure without the test libraries
+# succeeds, from paths with a space, and installs and uninstalls from there. What a tool that is not
 # here would check is skipped, and said so.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR
 set -eu
@@ -118,10 +119,41 @@ DESTDIR="$scratch/destdir" cmake --build "$build" --target uninstall >/dev/null 
 left=$(find "$scratch/destdir/usr" -mindepth 1)
 [ -z "$left" ] || { echo "uninstalling under DESTDIR leaves: $left"; status=1; }
 
-# A configure where neither test library is found succeeds, and says so.
-cmake -S "$source" -B "$scratch/without-tests" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+# Over folders that were there before (a second tree, after an install into
+# another that made its folders and was never uninstalled, as a trial
+# install before the real one): the uninstall removes what it put there and
+# leaves every folder it found.
+DESTDIR="$scratch/trial" cmake --install "$build" --prefix /usr/local >/dev/null
+there="$scratch/there"
+mkdir -p "$there/usr/local/bin" "$there/usr/local/lib" "$there/usr/local/share/man"
+DESTDIR="$there" cmake --install "$build" --prefix /usr/local >/dev/null
+[ -x "$there/usr/local/bin/vantrel" ] || { echo "nothing installed over the existing folders"; status=1; }
+DESTDIR="$there" cmake --build "$build" --target uninstall >/dev/null || { echo "the uninstall over existing folders failed"; status=1; }
+left=$(cd "$there" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./usr ./usr/local ./usr/local/bin ./usr/local/lib ./usr/local/share ./usr/local/share/man " ] \
+    || { echo "uninstalling over existing folders leaves or removes the wrong ones: $left"; status=1; }
+# An uninstall under another DESTDIR than the last install's removes nothing.
+DESTDIR="$scratch/trial" cmake --build "$build" --target uninstall >/dev/null 2>&1 \
+    && { echo "an uninstall under another DESTDIR than the install's went ahead"; status=1; }
+[ -x "$scratch/trial/usr/local/bin/vantrel" ] || { echo "an uninstall under another DESTDIR removed files"; status=1; }
+
+# A configure where neither test library is found succeeds, and says so; it
+# is made from source and build folders whose paths hold a space and a
+# quote, and it installs and uninstalls from there.
+odd="$scratch/odd path's"
+mkdir "$odd"
+ln -s "$(cd "$source" && pwd)" "$odd/source folder"
+cmake -S "$odd/source folder" -B "$odd/build folder" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DVANTREL_DESKTOP=OFF >"$scratch/configure" 2>&1 \
     || { cat "$scratch/configure"; echo "a configure without the test libraries fails"; status=1; }
 grep -q "the tests are not built" "$scratch/configure" && grep -q "the benchmarks are not built" "$scratch/configure" \
     || { echo "a configure without the test libraries does not say what is not built"; status=1; }
+cmake --build "$odd/build folder" -j"$(nproc)" >"$scratch/build" 2>&1 || { tail -20 "$scratch/build"; echo "the build from a path with a space fails"; status=1; }
+cmake --install "$odd/build folder" --prefix "$odd/prefix folder" >"$scratch/install" 2>&1 \
+    || { tail -5 "$scratch/install"; echo "the install from a path with a space fails"; status=1; }
+[ -s "$odd/prefix folder/lib/systemd/user/vantrel.service" ] && "$odd/prefix folder/bin/vantrel" --version >/dev/null \
+    || { echo "the install from a path with a space is not whole"; status=1; }
+cmake --build "$odd/build folder" --target uninstall >/dev/null || { echo "the uninstall from a path with a space fails"; status=1; }
+left=$(find "$odd/prefix folder" -mindepth 1 2>/dev/null)
+[ -z "$left" ] || { echo "uninstalling from a path with a space leaves: $left"; status=1; }
 exit $status
