@@ -65,9 +65,19 @@ sandboxed() { # who: root or user
     # What the unit leaves writable is bound onto itself first, so each
     # stays a writable mount of its own under the read-only root; the
     # folders it keeps read-only inside are bound read-only after.
+    # Every other mount (/tmp may be one of its own) is made read-only too,
+    # in the sandbox's own mount namespace alone.
     ( exec unshare --mount --net --propagation private sh -c '
         for path in "$HOME/.config" "$HOME/.local/state/vantrel" "$XDG_RUNTIME_DIR/vantrel.lock"; do mount --bind "$path" "$path" || exit 3; done
         mount -o remount,bind,ro / || exit 3
+        for point in $(awk "{ print \$5 }" /proc/self/mountinfo); do
+            point=$(printf "%b" "$point")
+            case "$point" in
+            / | /dev | /dev/* | /proc | /proc/* | /sys | /sys/*) ;;
+            "$HOME/.config" | "$HOME/.local/state/vantrel" | "$XDG_RUNTIME_DIR/vantrel.lock") ;;
+            *) mount -o remount,bind,ro "$point" 2>/dev/null ;;
+            esac
+        done
         for folder in "$HOME/.config/systemd" "$HOME/.config/autostart"; do
             mount --bind "$folder" "$folder" && mount -o remount,bind,ro "$folder" || exit 3
         done
