@@ -22,7 +22,9 @@ struct ServiceState {
     std::string server;                                        // whose: "JACK server"; empty while none is joined
     std::vector<std::pair<std::string, bool>> inputs, outputs; // the open devices: port, there now
     bool patchbay = false;                                     // the patchbay output is open
-    uint64_t cyclesWithInput = 0;                              // so far: each cycle that passed input
+    // So far, counted on round: the cycles in which a note came in, and
+    // those in which one left for the output.
+    uint64_t cyclesWithNotesIn = 0, cyclesWithNotesOut = 0;
 };
 ServiceState serviceState();
 

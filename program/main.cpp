@@ -259,7 +259,7 @@ void startAgain() {
 // What the desktop shows of the box at a glance.
 platform::BoxState boxState() {
     midi::ServiceState state = midi::serviceState();
-    return {state.server, state.inputs, state.outputs, state.patchbay, state.cyclesWithInput};
+    return {state.server, state.inputs, state.outputs, state.patchbay, state.cyclesWithNotesIn, state.cyclesWithNotesOut};
 }
 
 void startJoining() { joining = pthread_create(&joiningThread, nullptr, joinTheServer, nullptr) == 0; }

@@ -5,13 +5,17 @@
 # AT-SPI on a real X display (Xvfb, openbox), run inside a D-Bus session of
 # its own: the icon window is a button named by its caption whose press
 # opens the (named) system menu, and whose description tells the state at a
-# glance as it changes (the server, the devices, whether notes pass); every
-# control of the three dialogs has its name (the table below); text put into
+# glance as it changes (the server, the devices, whether notes reach the
+# output, come in with none to go to, or none come), without its name again;
+# its menu's items are named without their keys, which are their key
+# bindings; every
+# control of the three dialogs has its name and its labels (the table below),
+# a Split Map field says its range; text put into
 # a field and an entry chosen through AT-SPI are what OK stores; the program
 # starts without taking the focus from the window that has it.
-# Usage: accessibility.sh VANTREL (inside dbus-run-session)
+# Usage: accessibility.sh VANTREL TEST_PEER (inside dbus-run-session)
 set -u
-vantrel="$1"
+vantrel="$1" test_peer="$2"
 for tool in Xvfb openbox xdotool xlogo xprop /usr/libexec/at-spi-bus-launcher; do
     command -v $tool >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
@@ -51,7 +55,11 @@ ok
 begin "the icon window"
 atspi controls >"$work/controls"
 grep -qxF "$(printf 'push button\tMIDI Vantrel\t\tPress,ShowMenu,SetFocus')" "$work/controls" || fail "it is not a button named MIDI Vantrel pressed to open its menu: $(head -3 "$work/controls")"
-[ "$(atspi menu)" = "MIDI Vantrel" ] || fail "pressing it showed no menu named MIDI Vantrel"
+atspi menu >"$work/menu"
+[ "$(head -1 "$work/menu")" = "MIDI Vantrel" ] || fail "pressing it showed no menu named MIDI Vantrel"
+# Its items are named without their keys; a key is the item's key binding.
+grep -qxF "$(printf 'item\tClose\tAlt+F4')" "$work/menu" || fail "no item Close with the key binding Alt+F4: $(grep Close "$work/menu")"
+grep -q "^item	.*	.*	" "$work/menu" && fail "an item's name holds its key: $(grep "^item	.*	.*	" "$work/menu")"
 xdotool key Escape
 ok
 
@@ -72,8 +80,13 @@ expect() { # line of the table (tab-separated)
 begin "Split Map: every field named by its row and its column"
 open_dialog "i s" "Channel Split Setup" && {
     for c in $(seq 16); do
-        expect "$(printf 'text\t%s. Split Point\t\tSetFocus' $c)"
-        expect "$(printf 'text\t%s. Channel Below\t\tSetFocus' $c)"
+        expect "$(printf 'text\t%s. Split Point\t%s.,Split Point\tSetFocus' $c $c)"
+        expect "$(printf 'text\t%s. Channel Below\t%s.,Channel Below\tSetFocus' $c $c)"
+    done
+    # What each field takes.
+    for c in 1 16; do
+        atspi describe "$c. Split Point" | grep -q "0 to 127" || fail "$c. Split Point does not say its range: $(atspi describe "$c. Split Point")"
+        atspi describe "$c. Channel Below" | grep -q "1 to 16" || fail "$c. Channel Below does not say its range: $(atspi describe "$c. Channel Below")"
     done
     [ "$(grep -c '^text' "$work/controls")" = 32 ] || fail "$(grep -c '^text' "$work/controls") fields, not 32"
     [ "$(grep '^text' "$work/controls" | cut -f2 | sort -u | wc -l)" = 32 ] || fail "two fields have one name"
@@ -109,15 +122,28 @@ ok
 
 begin "the state at a glance"
 states() { atspi describe | tr '\n' '|'; }
-wait_for 'states | grep -q "On the JACK server|Input: keys:out|Output: synth:input|Notes passed in the last seconds"' \
+wait_for 'states | grep -q "^On the JACK server|Input: keys:out|Output: synth:input|Notes reached the output in the last seconds|$"' \
     || fail "notes flowing: $(states)"
+# Notes that come in with no output chosen reach nothing, and it is said.
+open_dialog "i c" "Vantrel MIDI Configure" && atspi pick "Output Device:" "<none>" && atspi press Ok
+wait_for 'states | grep -q "Output: none|Notes came in, with no output to go to|$"' || fail "no output: $(states)"
+open_dialog "i c" "Vantrel MIDI Configure" && atspi pick "Output Device:" synth:input && atspi press Ok
+wait_for 'states | grep -q "Output: synth:input|Notes reached the output"' || fail "the output again: $(states)"
+# A keyboard that sends its clock and a controller, and no note: no note
+# is said to pass.
+kill -9 "${client[keys]}"; wait "${client[keys]}" 2>/dev/null
+launch "$test_peer" clock keys out; client[keys]=$pid
+wait_for 'jack_lsp -c keys:out 2>/dev/null | grep -q Vantrel:midi_in' || fail "the clock keyboard was not linked"
+sleep 4 # (the last seconds' notes have passed)
+states | grep -q "No notes in the last seconds" || fail "clock and controllers only: $(states)"
+grep -q ": b0 07" "$work/dump" || fail "the controller did not pass"
 end_peers
 wait_for 'states | grep -q "Input: keys:out (absent)|Output: synth:input (absent)|No notes in the last seconds"' \
     || fail "devices gone: $(states)"
 kill -9 $jackd_pid; wait $jackd_pid 2>/dev/null
 wait_for 'states | grep -q "No JACK or PipeWire server answers"' || fail "server gone: $(states)"
 start_jackd; peers; peer_numbers "$vantrel"
-wait_for 'states | grep -q "On the JACK server|Input: keys:out|Output: synth:input|Notes passed"' || fail "server back: $(states)"
+wait_for 'states | grep -q "On the JACK server|Input: keys:out|Output: synth:input|Notes reached the output"' || fail "server back: $(states)"
 ok
 
 end $box

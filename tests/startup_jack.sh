@@ -222,6 +222,24 @@ for kind in fifo zero huge; do
     ok
 done
 
+begin "a device table that cannot be read is said, with each device, and lists nothing to choose"
+fresh_settings
+rm -f "$XDG_CONFIG_HOME/vantrel-devices.ini"; mkdir "$XDG_CONFIG_HOME/vantrel-devices.ini"
+"$vantrel" 2>"$work/stderr" & pid=$!
+started
+wait_for '[ "$(grep -c "cannot be opened" "$work/stderr")" = 2 ]' || fail "not a box for each device"
+for device in input output; do
+    grep -qF "Vantrel: The MIDI $device chosen cannot be opened: the table of device numbers cannot be read, so which device a number stands for is not known. $XDG_CONFIG_HOME/vantrel-devices.ini is not a regular file." "$work/stderr" \
+        || fail "the $device's box does not say the table's fault"
+done
+grep -q "does not exist" "$work/stderr" && fail "a device is said not to exist"
+"$vantrel" --list-devices >"$work/listed" 2>"$work/stderr.list" && fail "--list-devices lists numbers that cannot be trusted: $(cat "$work/listed")"
+grep -q "The table of device numbers (vantrel-devices.ini) cannot be read" "$work/stderr.list" || fail "--list-devices does not say why it lists none"
+end $pid
+[ -d "$XDG_CONFIG_HOME/vantrel-devices.ini" ] || fail "the folder in the table's place was touched"
+rmdir "$XDG_CONFIG_HOME/vantrel-devices.ini"
+ok
+
 begin "SIGHUP closes in order, SIGPIPE does not kill"
 fresh_settings
 "$vantrel" 2>"$work/stderr" & pid=$!

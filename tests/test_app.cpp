@@ -82,7 +82,8 @@ TEST_F(App, FailedInputOpenShowsOneBoxAndStillLoadsTheMap) {
     VirtualMidiFailOpen(TRUE, 0, MMSYSERR_ALLOCATED);
     ProgramRun run = runProgram({[&] { EXPECT_EQ(currentInputDev, 0); }});
     ASSERT_EQ(run.messageBoxes.size(), 1u);
-    EXPECT_EQ(run.messageBoxes[0], "The MIDI device is already in use.");
+    // It names the device.
+    EXPECT_EQ(run.messageBoxes[0], "The MIDI input Keyboard A is already in use.");
     EXPECT_EQ(run.beeps, 1);
     EXPECT_EQ(traceLines(run), 16u);
     EXPECT_EQ(GetSplitPoint(0), 60);
@@ -177,7 +178,7 @@ TEST_F(App, FailedSwitchClosesTheOldDeviceAndKeepsTheStoredChoice) {
         EXPECT_EQ(currentInputDev, 2);
     }});
     ASSERT_EQ(run.messageBoxes.size(), 1u);
-    EXPECT_EQ(run.messageBoxes[0].rfind("That MIDI device does not exist", 0), 0u);
+    EXPECT_EQ(run.messageBoxes[0], "The MIDI input chosen is not there (it may have been unplugged or its program closed).");
 }
 
 TEST_F(App, LoadSplitSetupTakesLowBytesAndSkipsRejectedPairs) {

@@ -85,7 +85,7 @@ void runDesktop(Steps steps) {
     static int argc = 1;
     static char name[] = "vantrel", *argv[] = {name, nullptr};
     platform::setFrontEnd(std::unique_ptr<platform::FrontEnd>(vantrelDesktopFrontEnd(argc, argv, nullptr)));
-    steps.push_back([] { choose({"&Close\tAlt+F4"}); });
+    steps.push_back([] { choose({"&Close"}); });
     size_t next = 0;
     QTimer timer;
     timer.setInterval(30);
@@ -120,8 +120,11 @@ TEST_F(Desktop, TheIconCarriesTheSystemMenuAndNeverOpens) {
                     ASSERT_NE(icon, nullptr);
                     EXPECT_EQ(icon->windowTitle(), "MIDI Vantrel");
                     EXPECT_FALSE(icon->windowIcon().isNull());
+                    // (An item's key is its shortcut, apart from its name.)
                     for (QAction *a : systemMenu()->actions())
-                        texts << (a->isSeparator() ? "-" : a->text());
+                        texts << (a->isSeparator()           ? "-"
+                                  : a->shortcut().isEmpty() ? a->text()
+                                                            : a->text() + "\t" + a->shortcut().toString());
                     midi.clear();
                     for (QAction *a : menuAction(systemMenu(), "M&IDI")->menu()->actions())
                         midi << a->text();
@@ -290,6 +293,7 @@ TEST_F(Desktop, TypingIntoAFieldEditsItWhereTheCaretIs) {
 
 TEST_F(Desktop, TheSelectionTheProgramSetsShowsWhenItSetsIt) {
     ini = freshSettings("");
+    AddSplit(1, 0, 1); // the field shows "0"
     runDesktop({[] { choose({"M&IDI", "&Split Map..."}); },
                 [] {
                     auto *split = item<QLineEdit>("SplitSet", 240);
@@ -329,13 +333,12 @@ TEST_F(Desktop, AListsFieldShowsExactlyWhatWasTyped) {
     EXPECT_EQ(shown, "Key");
 }
 
-TEST_F(Desktop, EveryWindowCarriesTheIconAndTheErrorBoxAWarning) {
+TEST_F(Desktop, EveryWindowCarriesTheIconTheErrorBoxToo) {
     ini = freshSettings("[MIDI Setup]\nOutputDevice=5\n");
-    bool warning = false, boxIcon = false, dialogIcon = false;
+    bool boxIcon = false, dialogIcon = false;
     runDesktop({[&] {
                     for (QWidget *w : QApplication::topLevelWidgets())
                         if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-                            warning = box->icon() == QMessageBox::Warning;
                             boxIcon = !box->windowIcon().isNull();
                             box->button(QMessageBox::Ok)->click();
                         }
@@ -345,7 +348,6 @@ TEST_F(Desktop, EveryWindowCarriesTheIconAndTheErrorBoxAWarning) {
                     dialogIcon = !topLevel("AboutBox")->windowIcon().isNull();
                     QTest::keyClick(item<QPushButton>("AboutBox", 1), Qt::Key_Return);
                 }});
-    EXPECT_TRUE(warning);
     EXPECT_TRUE(boxIcon);
     EXPECT_TRUE(dialogIcon);
 }
@@ -523,11 +525,15 @@ TEST_F(Desktop, AFailedOpenShowsAModalMessageBox) {
                 text = box->text();
                 caption = box->windowTitle();
                 EXPECT_TRUE(box->isModal());
+                // Its text and OK alone, as MB_OK asks.
+                EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+                EXPECT_EQ(box->buttons().size(), 1);
                 box->button(QMessageBox::Ok)->click();
             }
     }});
     EXPECT_EQ(caption, "Vantrel");
-    EXPECT_TRUE(text.startsWith("That MIDI device does not exist"));
+    // It names the device, the output stored (which no device stands for).
+    EXPECT_EQ(text, "The MIDI output chosen is not there (it may have been unplugged or its program closed).");
     EXPECT_EQ(exitCode, 0);
 }
 

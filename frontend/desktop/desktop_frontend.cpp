@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "frontend/desktop.h"
+#include "accessible_field.h"
 #include "desktop_widgets.h"
 #include "focus_style.h"
 #include "state_text.h"
@@ -114,6 +115,7 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setStyle(new FocusStyle); // (the application takes it)
         QAccessible::installFactory(iconAccessibility);
+        QAccessible::installFactory(fieldAccessibility);
         QFont::insertSubstitution("MS Sans Serif", QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
         waker_ = new Waker(&app_);
         destroyed_ = std::make_unique<DestroyedFromOutside>([this](WId window) {
@@ -193,14 +195,15 @@ public:
             it->second->refresh(control);
     }
 
-    // The program's message boxes report failures: they carry the warning
-    // icon. A box asked for while the program closes is not shown.
-    int messageBox(HWND owner, const std::string &text, const std::string &caption, UINT) override {
+    // A message box is its text and OK, with an icon only where the style
+    // asks for one (MB_OK alone: none). A box asked for while the program
+    // closes is not shown.
+    int messageBox(HWND owner, const std::string &text, const std::string &caption, UINT style) override {
         if (closeRequested())
             return IDOK;
         takeIconOf(owner);
-        QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
-                        QMessageBox::Ok);
+        QMessageBox box(style & MB_ICONHAND ? QMessageBox::Critical : QMessageBox::NoIcon,
+                        QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
         box.setObjectName("messageBox");
         QMessageBox *outer = waker_->openBox;
         waker_->openBox = &box;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "accessible_field.h"
 #include "desktop_widgets.h"
 #include "dialog_units.h"
 #include "user/person.h"
@@ -101,7 +102,7 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
             break;
         }
         case WindowKind::Edit: {
-            auto *edit = new QLineEdit(this);
+            auto *edit = new DialogField(this);
             // Text put in by any means (typing, pasting, an input method,
             // assistive technology) is the person's; only what the program
             // itself shows is not.
@@ -190,9 +191,20 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
     nameFields(*model);
 }
 
+namespace {
+
+// What a field takes, told beside its name, by the heading of its column.
+const std::map<std::string, QString> kTakes = {
+    {"Split Point", "A note number from 0 to 127: the notes below it leave on the channel below; 0 moves none"},
+    {"Channel Below", "A channel from 1 to 16"},
+};
+
+} // namespace
+
 // Each field is named by the labels that stand by it ("1. Split Point",
-// "Input Device:"), so a screen reader says which field it is; a label that
-// names one field alone is also its label for assistive technology.
+// "Input Device:"), so a screen reader says which field it is, and is
+// related to each of them; a label that names one field alone is its buddy
+// too. A field under a heading that takes a range says the range.
 void DialogWidget::nameFields(const Window &dialog) {
     std::vector<const Window *> labels, fields;
     for (HWND handle : dialog.controls) {
@@ -206,13 +218,21 @@ void DialogWidget::nameFields(const Window &dialog) {
     for (const Window *field : fields) {
         Labels by = labelsOf(*field, labels);
         QStringList parts;
+        QList<QWidget *> labelWidgets;
         for (const Window *label : {by.left, by.above})
             if (label) {
                 parts << spoken(label->text);
+                labelWidgets << widgets_[label->handle];
                 named[label].push_back(field);
             }
+        QWidget *widget = widgets_[field->handle];
         if (!parts.isEmpty())
-            widgets_[field->handle]->setAccessibleName(parts.join(' '));
+            widget->setAccessibleName(parts.join(' '));
+        if (auto *edit = dynamic_cast<DialogField *>(widget))
+            edit->labelledBy(labelWidgets);
+        if (by.above)
+            if (auto takes = kTakes.find(by.above->text); takes != kTakes.end())
+                widget->setAccessibleDescription(takes->second);
     }
     for (auto &[label, its] : named)
         if (its.size() == 1)

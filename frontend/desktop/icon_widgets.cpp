@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -73,9 +74,9 @@ public:
         menu_->setAccessibleName(caption_);
         // The state at a glance: its tooltip, and what assistive technology
         // says of it.
-        new StateWatch(this, caption_, [this](const QString &text) {
+        new StateWatch(this, caption_, [this](const QString &text, const QString &state) {
             setToolTip(text);
-            setAccessibleDescription(text);
+            setAccessibleDescription(state);
             if (QToolTip::isVisible() && underMouse())
                 QToolTip::showText(QCursor::pos(), text, this);
         });
@@ -251,7 +252,7 @@ public:
         tray_.setIcon(iconOf(w->icon)); // the tray takes the size its panel wants
         menu_.setAccessibleName(qtext(w->text));
         // The state at a glance, as its tooltip.
-        new StateWatch(&menu_, qtext(w->text), [this](const QString &text) { tray_.setToolTip(text); });
+        new StateWatch(&menu_, qtext(w->text), [this](const QString &text, const QString &) { tray_.setToolTip(text); });
         tray_.setContextMenu(&menu_);
         QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::DoubleClick)
@@ -346,7 +347,13 @@ void fillMenu(QMenu *menu, HMENU source, HWND owner) {
             QMenu *sub = menu->addMenu(qtext(item.text));
             fillMenu(sub, item.popup, owner);
         } else {
-            QAction *action = menu->addAction(qtext(item.text));
+            // "Close\tAlt+F4": the name, and its key, shown beside it and
+            // told as the item's key binding rather than as part of its name.
+            QString text = qtext(item.text);
+            qsizetype tab = text.indexOf('\t');
+            QAction *action = menu->addAction(text.left(tab));
+            if (tab >= 0)
+                action->setShortcut(QKeySequence(text.mid(tab + 1)));
             uintptr_t id = item.id;
             action->setEnabled(!(item.flags & MF_GRAYED) && !greyedForIcon(owner, id));
             QObject::connect(action, &QAction::triggered, [owner, id] { person::chooseSystemMenuItem(owner, UINT(id)); });

@@ -25,31 +25,46 @@ QString devices(const std::vector<std::pair<std::string, bool>> &open, bool patc
 
 void tellStateBy(BoxStateSource source) { stateSource = source; }
 
-StateWatch::StateWatch(QObject *parent, QString caption, std::function<void(const QString &)> told)
+StateWatch::StateWatch(QObject *parent, QString caption, Told told)
     : QObject(parent), caption_(std::move(caption)), told_(std::move(told)) {
     timer_.setInterval(kLookMs);
     QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
     timer_.start();
-    quietLooks_ = kLately; // no notes yet
     look();
+}
+
+// Looks since `count` last moved, up to kLately.
+void StateWatch::Lately::look(uint64_t now) {
+    if (now != count) {
+        count = now;
+        looks = 0;
+    } else if (looks < kLately) {
+        ++looks;
+    }
 }
 
 void StateWatch::look() {
     BoxState state = stateSource ? stateSource() : BoxState{};
-    if (state.cyclesWithInput != cyclesWithInput_) {
-        cyclesWithInput_ = state.cyclesWithInput;
-        quietLooks_ = 0;
-    } else if (quietLooks_ < kLately) {
-        ++quietLooks_;
-    }
-    QString text = caption_ + "\n" +
-                   (state.server.empty() ? QString("No JACK or PipeWire server answers")
-                                         : "On the " + QString::fromStdString(state.server)) +
-                   "\nInput: " + devices(state.inputs, false) + "\nOutput: " + devices(state.outputs, state.patchbay) +
-                   "\n" + (quietLooks_ < kLately ? "Notes passed in the last seconds" : "No notes in the last seconds");
-    if (text != said_) {
-        said_ = text;
-        told_(text);
+    notesIn_.look(state.cyclesWithNotesIn);
+    notesOut_.look(state.cyclesWithNotesOut);
+    // Where notes went: to an output that is there (the patchbay's links
+    // are its own), to one that is absent, or nowhere.
+    bool outputThere = state.patchbay;
+    for (auto &[port, there] : state.outputs)
+        outputThere |= there;
+    bool outputOpen = state.patchbay || !state.outputs.empty();
+    QString notes = notesOut_.looks < kLately ? (outputThere ? "Notes reached the output in the last seconds"
+                                                             : "Notes came in, but the output is absent")
+                    : notesIn_.looks >= kLately ? "No notes in the last seconds"
+                    : outputOpen               ? "Notes came in, but none left for the output"
+                                               : "Notes came in, with no output to go to";
+    QString lines = (state.server.empty() ? QString("No JACK or PipeWire server answers")
+                                          : "On the " + QString::fromStdString(state.server)) +
+                    "\nInput: " + devices(state.inputs, false) + "\nOutput: " + devices(state.outputs, state.patchbay) +
+                    "\n" + notes;
+    if (lines != said_) {
+        said_ = lines;
+        told_(caption_ + "\n" + lines, lines);
     }
 }
 

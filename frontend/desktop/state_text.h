@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright (C) 2026 The Vantrel developers
 // The state at a glance, without opening a dialog: the server joined (or that
-// none answers), the input and output devices, and whether notes passed in
-// the last seconds. The icon's tooltip and its description for assistive
+// none answers), the input and output devices, and whether notes reached the
+// output in the last seconds, came in with nowhere to go, or none came. The icon's tooltip and its description for assistive
 // technology say it, and follow it while it changes.
 #pragma once
 
@@ -22,17 +22,24 @@ void tellStateBy(BoxStateSource source);
 
 class StateWatch : public QObject {
 public:
-    // `told` is called with the text now, and whenever it changes.
-    StateWatch(QObject *parent, QString caption, std::function<void(const QString &)> told);
+    // `told` is called now, and whenever the state changes, with the text
+    // under the caption (a tooltip's), and without it (a description's: the
+    // caption is the icon's name already).
+    using Told = std::function<void(const QString &withCaption, const QString &state)>;
+    StateWatch(QObject *parent, QString caption, Told told);
 
 private:
     void look();
     QString caption_;
-    std::function<void(const QString &)> told_;
+    Told told_;
     QTimer timer_;
     QString said_;
-    uint64_t cyclesWithInput_ = 0;
-    int quietLooks_ = 0; // looks since a cycle last passed input
+    struct Lately {
+        uint64_t count = 0;
+        int looks = 3; // since the count last moved; at first, none lately
+        void look(uint64_t now);
+    };
+    Lately notesIn_, notesOut_;
 };
 
 } // namespace platform

@@ -56,6 +56,8 @@ MMRESULT listDevices(DeviceListing &listing) {
         return failure;
     DeviceTable table(platform::profile::profilePath(kTableFile));
     table.update(present, false);
+    if (!table.readable())
+        return MIDIERR_NOTABLE; // (said why) no number it would list could be trusted
     table.listAll(); // a person reads them, and may store any of them
     for (Direction direction : {Direction::Input, Direction::Output})
         table.listInto(direction, direction == Direction::Input ? listing.inputs : listing.outputs);

@@ -183,6 +183,7 @@ bool DeviceTable::damaged(const std::string &text) {
     });
     if (bad) {
         readable_ = false;
+        whyUnreadable_ = path_ + " is damaged (it holds bytes no table holds)";
         sayOnce(unreadableSaid_, path_ + " is damaged (it holds bytes no table holds), so what a device number means is "
                                          "not known; no device is opened by its number, and it is left as it is");
     }
@@ -346,6 +347,8 @@ template <class Change> void DeviceTable::change(Change &&change) {
     std::optional<std::string> text = platform::profile::readFile(path_);
     if (!text) {
         readable_ = false;
+        std::string problem = platform::profile::lastProblem(path_);
+        whyUnreadable_ = path_ + " " + (problem.empty() ? "cannot be read" : problem);
         sayOnce(unreadableSaid_, path_ + " cannot be read, so what a device number means is not known; "
                                          "no device is opened by its number");
         apply(table_);

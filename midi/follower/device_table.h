@@ -93,6 +93,9 @@ public:
     // False when the file could not be read: the numbers in it, which
     // vantrel.ini may store, are unknown, and none may be trusted.
     bool readable() const { return readable_; }
+    // Why not, in words that name the file: "/…/vantrel-devices.ini is not
+    // a regular file".
+    const std::string &whyUnreadable() const { return whyUnreadable_; }
 
     // How many numbers each list keeps, and how many ports neither kept nor
     // present stay numbered while the program runs.
@@ -139,6 +142,7 @@ private:
     std::string path_, settingsPath_;
     std::set<std::string> doubtsSaid_;
     bool readable_ = true;
+    std::string whyUnreadable_;
     bool unreadableSaid_ = false, unwritableSaid_ = false;
     Table table_;
     std::unordered_set<std::string> presentInputs_, presentOutputs_;

@@ -102,9 +102,16 @@ unsigned GraphFollower::outputCount() {
     return table_.count(Direction::Output);
 }
 
+std::string GraphFollower::tableProblem() {
+    std::lock_guard lock(mutex_);
+    return table_.readable() ? "" : table_.whyUnreadable();
+}
+
+// With a table that cannot be read, no number's device is known: each is
+// shown without a name, as one that cannot be opened.
 bool GraphFollower::nameOf(Direction direction, unsigned id, std::string &name) {
     std::lock_guard lock(mutex_);
-    if (id >= table_.count(direction))
+    if (!table_.readable() || id >= table_.count(direction))
         return false;
     name = deviceName(table_.port(direction, id), joined_ && table_.present(direction, id));
     return true;
@@ -130,7 +137,7 @@ MMRESULT GraphFollower::openDevice(Direction direction, unsigned id) {
     {
         std::lock_guard lock(mutex_);
         if (!table_.readable())
-            return MMSYSERR_BADDEVICEID; // said once why: no number can be trusted
+            return MIDIERR_NOTABLE; // no number can be trusted
         bool joined = joined_;
         if (!joined && refusedFor_)
             return refusedFor_;
@@ -196,8 +203,11 @@ ServiceState GraphFollower::state() {
             (direction == Direction::Input ? state.inputs : state.outputs)
                 .emplace_back(table_.port(direction, id), joined_ && table_.present(direction, id));
     state.patchbay = patchbayUsers_ > 0;
-    for (auto &server : servers_)
-        state.cyclesWithInput += server->cycles() / kCycleWithInput;
+    for (auto &server : servers_) {
+        uint64_t cycles = server->cycles();
+        state.cyclesWithNotesIn += cyclesWithNotesIn(cycles);
+        state.cyclesWithNotesOut += cyclesWithNotesOut(cycles);
+    }
     return state;
 }
 

@@ -76,6 +76,7 @@ public:
     unsigned outputCount() override;
     bool inputName(unsigned id, std::string &name) override;
     bool outputName(unsigned id, std::string &name) override;
+    std::string tableProblem() override;
     MMRESULT openInput(unsigned id) override { return openDevice(Direction::Input, id); }
     void closeInput(unsigned id) override { closeDevice(Direction::Input, id); }
     MMRESULT openOutput(unsigned id) override;

@@ -391,7 +391,8 @@ private:
     }
 
     int process(jack_nframes_t frames) {
-        // Counted once a cycle, with the cycles that passed input (one store).
+        // Counted once a cycle, with the cycles in which notes came and left
+        // (one store).
         uint64_t counted = cycles_.load(std::memory_order_relaxed) + 1;
         // This cycle's first frame, counted on from the last cycle's.
         jack_nframes_t frame = clock_.next;
@@ -406,7 +407,6 @@ private:
             return 0;
         }
         if (rt_.begin(frames)) {
-            counted += kCycleWithInput;
             // Time stamps: the cycle's start, as frames since the clock's
             // anchor, and each event's offset in the cycle.
             if (frame - clock_.frame >= clock_.rate || clock_.resync.load(std::memory_order_acquire))
@@ -421,8 +421,8 @@ private:
             else
                 deliverEvents<false>(in, count, to, millisPerFrame16);
         }
+        counted += rt_.end();
         cycles_.store(counted, std::memory_order_relaxed);
-        rt_.end();
         return 0;
     }
 

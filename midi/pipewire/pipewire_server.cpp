@@ -469,15 +469,15 @@ private:
     }
 
     void process(spa_io_position *position) {
-        // Counted once a cycle, with the cycles that passed input (one store).
+        // Counted once a cycle, with the cycles in which notes came and left
+        // (one store).
         uint64_t counted = cycles_.load(std::memory_order_relaxed) + 1;
         pw_buffer *out = pipewire.pw_filter_dequeue_buffer(out_);
         spa_data *outData = out ? &out->buffer->datas[0] : nullptr;
         rt_.out.begin(outData ? outData->data : nullptr, outData ? outData->maxsize : 0);
         rt_.writeQueued();
         if (pw_buffer *in = pipewire.pw_filter_dequeue_buffer(in_)) {
-            if (deliver(in->buffer->datas[0], position->clock))
-                counted += kCycleWithInput;
+            counted += deliver(in->buffer->datas[0], position->clock);
             pipewire.pw_filter_queue_buffer(in_, in);
         }
         cycles_.store(counted, std::memory_order_relaxed);
@@ -490,13 +490,13 @@ private:
         }
     }
 
-    // Whether there was input for a started input.
-    bool deliver(const spa_data &data, const spa_io_clock &clock) {
+    // What the cycle adds to the count of cycles (Cycle::end()).
+    uint64_t deliver(const spa_data &data, const spa_io_clock &clock) {
         auto *sequence = static_cast<spa_pod_sequence *>(
             spa_pod_from_data(data.data, data.maxsize, data.chunk->offset, data.chunk->size));
         if (!sequence || !spa_pod_is_sequence(&sequence->pod) ||
             SPA_POD_BODY_SIZE(&sequence->pod) <= sizeof(spa_pod_sequence_body))
-            return false;
+            return 0;
         unsigned n = rt_.begin(uint32_t(std::max<uint64_t>(clock.duration, 1)));
         if (n) {
             // Time stamps: the cycle's start on the monotonic clock, and each
@@ -526,8 +526,7 @@ private:
                     rt_.deliver(to, bytes, size, at, millis);
             }
         }
-        rt_.end();
-        return n;
+        return rt_.end();
     }
 
     // Off the common path.

@@ -47,8 +47,10 @@ public:
         // Most are three-byte messages that came in as three bytes. (Nothing
         // of the cycle is kept across the write: the rare refusal finds the
         // cycle again.)
-        if (event_.size == 3 && kShortMessageLength[message & 0xFF] == 3 && out.put3(event_.frame, message))
+        if (event_.size == 3 && kShortMessageLength[message & 0xFF] == 3 && out.put3(event_.frame, message)) {
+            notes_ |= isNote(message) << 1;
             return MMSYSERR_NOERROR;
+        }
         return sendInThisCycle(message);
     }
 
@@ -59,9 +61,13 @@ public:
     // Every cycle, its output set up: the sends queued since the last are
     // written at its first frame (one look at the queue when none waits).
     void writeQueued() {
-        for (uint32_t queued; queue_.pop(queued);)
-            if (uint32_t size = kShortMessageLength[queued & 0xFF]; size && !out.put(0, queued, size) && out.writable())
+        for (uint32_t queued; queue_.pop(queued);) {
+            uint32_t size = kShortMessageLength[queued & 0xFF];
+            if (size && out.put(0, queued, size))
+                notes_ |= isNote(queued) << 1;
+            else if (size && out.writable())
                 dropped_.count(queued);
+        }
     }
 
     // A cycle of `frames` (at least 1) with input begins: the inputs started
@@ -112,6 +118,7 @@ public:
             std::memcpy(&dataBytes, bytes + 1, 2);
             if (!(dataBytes & 0x8080)) {
                 uint32_t packed = uint32_t(bytes[0]) | uint32_t(le16toh(dataBytes)) << 8;
+                notes_ |= isNote(packed);
                 if (One || to.one)
                     to.inputs->callback(to.inputs->handle, WORD(MIM_DATA), to.inputs->instance, packed, to.base + offsetMillis);
                 else
@@ -132,9 +139,14 @@ public:
         });
     }
 
-    void end() {
+    // The cycle ends: what it adds to the server's count of cycles, as notes
+    // came in and left (kCycleWithNotesIn, kCycleWithNotesOut).
+    uint64_t end() {
         deliveringCycle = nullptr;
         inputChannel.end();
+        uint64_t counted = uint64_t(notes_ & 1) * kCycleWithNotesIn + uint64_t(notes_ >> 1) * kCycleWithNotesOut;
+        notes_ = 0;
+        return counted;
     }
 
     // The server went: what waits is not played later to another.
@@ -163,14 +175,17 @@ private:
         uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], event_.size);
         if (size == 0)
             return MIDIERR_BADMSG;
-        if (out.put(event_.frame, message, size))
+        if (out.put(event_.frame, message, size)) {
+            notes_ |= isNote(message) << 1;
             return MMSYSERR_NOERROR;
+        }
         // A full buffer drops what does not fit; an output linked to nothing
         // has no buffer, and nothing to lose.
         return out.writable() ? dropped_.count(message) : MIDIERR_NODEVICE;
     }
 
     void deliverTo(const To &to, WORD wMsg, uint32_t packed, uint32_t offsetMillis) {
+        notes_ |= wMsg == MIM_DATA && isNote(packed);
         if (to.one)
             to.inputs->callback(to.inputs->handle, wMsg, to.inputs->instance, packed, to.base + offsetMillis);
         else
@@ -195,6 +210,9 @@ private:
             trimmed_.count();
     }
 
+    // A note-on or note-off (what the state at a glance tells of).
+    static uint32_t isNote(uint32_t message) { return (message & 0xE0) == 0x80; }
+
     // The event being delivered, as a send from its callback needs it.
     struct Event {
         uint32_t frame = 0, size = 0;
@@ -205,6 +223,7 @@ private:
     bool oneInput_ = false;
     To to_{};
     uint32_t last_ = 0, end_ = 0;
+    uint32_t notes_ = 0; // this cycle's: 1 a note came in, 2 one left
     SendQueue<4096> queue_;
     const ServerListener &listener_;
     Dropped &dropped_, &trimmed_;

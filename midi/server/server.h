@@ -73,9 +73,14 @@ private:
     std::atomic<uint64_t> events_{0}, noteOffs_{0};
 };
 
-// The count of cycles that passed input, kept in the high half of the count
-// of cycles, so that the real-time part stores one word a cycle.
-constexpr uint64_t kCycleWithInput = uint64_t(1) << 32;
+// The counts of cycles in which a note came in, and in which one left,
+// kept in the high half of the count of cycles (16 bits each, counted on
+// round: what is asked is whether they moved), so that the real-time part
+// stores one word a cycle.
+constexpr uint64_t kCycleWithNotesIn = uint64_t(1) << 32;
+constexpr uint64_t kCycleWithNotesOut = uint64_t(1) << 48;
+inline uint16_t cyclesWithNotesIn(uint64_t cycles) { return uint16_t(cycles >> 32); }
+inline uint16_t cyclesWithNotesOut(uint64_t cycles) { return uint16_t(cycles >> 48); }
 
 // The client name every box takes; ports of a client by that name are never
 // devices.
@@ -129,7 +134,7 @@ public:
     virtual void forgetQueued() {}
 
     // Any thread. The cycles run so far (the real-time part counts them:
-    // kCycleWithInput for each that passed input); what its real-time part
+    // kCycleWithNotesIn and kCycleWithNotesOut as notes came and left); what its real-time part
     // dropped so far, and the events of more than one message whose rest it
     // dropped.
     virtual uint64_t cycles() = 0;

@@ -41,6 +41,9 @@ public:
     // False when the device cannot describe itself.
     virtual bool inputName(unsigned id, std::string &name) = 0;
     virtual bool outputName(unsigned id, std::string &name) = 0;
+    // Why no device can be opened by its number, where that is so: the
+    // table of the numbers cannot be read ("" otherwise).
+    virtual std::string tableProblem() { return ""; }
 
     virtual MMRESULT openInput(unsigned id) = 0;
     virtual void closeInput(unsigned id) = 0;

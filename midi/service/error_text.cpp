@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright (C) 2026 The Vantrel developers
-// Texts of the service's result codes, in the project's own words.
+// Texts of the service's result codes, in the project's own words. The text
+// of an open's failure asked for on the thread that opened names the device
+// and, where that is the cause, the table that could not be read: the box
+// shown for it then says which device, and why.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "error_text.h"
 #include "mmsystem.h"
 
 namespace {
@@ -30,6 +35,7 @@ const char *textOf(MMRESULT code) {
     case MIDIERR_SERVERMEMORY: return "Vantrel cannot reach the JACK server's shared memory (is /dev/shm full, or closed to this user?).";
     case MIDIERR_NOPORTS: return "The JACK server has no room for Vantrel's ports: its port table is full. Close some of its clients, or start it with a larger port maximum.";
     case MIDIERR_NORESOURCES: return "Vantrel cannot have the memory or the threads a client of the server needs here (are ulimit -v or ulimit -u too low?).";
+    case MIDIERR_NOTABLE: return "The table of device numbers (vantrel-devices.ini) cannot be read, so which device a number stands for is not known.";
     default: return nullptr;
     }
 }
@@ -46,18 +52,52 @@ void copyBounded(const char *text, LPSTR out, UINT size) {
     out[n] = '\0';
 }
 
+thread_local midi::FailedOpen lastFailedOpen;
+
+// The text of the last failed open on this thread, with its device, when
+// `code` is its failure and one of a device's own.
+std::string withItsDevice(MMRESULT code) {
+    const midi::FailedOpen &failed = lastFailedOpen;
+    if (code != failed.code || failed.code == MMSYSERR_NOERROR)
+        return "";
+    std::string device = std::string("The MIDI ") + (failed.input ? "input" : "output");
+    device += failed.mapper ? " to the patchbay" : failed.port.empty() ? " chosen" : " " + failed.port;
+    switch (code) {
+    case MMSYSERR_BADDEVICEID:
+        return device + " is not there (it may have been unplugged or its program closed).";
+    case MIDIERR_NOTABLE:
+        return device + " cannot be opened: the table of device numbers cannot be read, so which device a number "
+                        "stands for is not known. " + failed.tableProblem + ".";
+    case MMSYSERR_ALLOCATED: return device + " is already in use.";
+    case MMSYSERR_NOTENABLED: return device + " is not ready.";
+    case MIDIERR_NODEVICE: return device + " could not be connected.";
+    default:
+        return "";
+    }
+}
+
 } // namespace
+
+namespace midi {
+
+void rememberFailedOpen(FailedOpen failed) { lastFailedOpen = std::move(failed); }
+
+} // namespace midi
 
 MMRESULT midiInGetErrorText(MMRESULT wError, LPSTR lpText, UINT wSize) {
     if (!lpText || wSize == 0)
         return MMSYSERR_INVALPARAM;
-    const char *text = textOf(wError);
-    char unknown[64];
-    if (!text) {
-        std::snprintf(unknown, sizeof unknown, "Unknown MIDI error (code %u).", unsigned(wError));
-        text = unknown;
+    std::string text = withItsDevice(wError);
+    if (text.empty()) {
+        const char *known = textOf(wError);
+        char unknown[64];
+        if (!known) {
+            std::snprintf(unknown, sizeof unknown, "Unknown MIDI error (code %u).", unsigned(wError));
+            known = unknown;
+        }
+        text = known;
     }
-    copyBounded(text, lpText, wSize);
+    copyBounded(text.c_str(), lpText, wSize);
     return MMSYSERR_NOERROR;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "service/driver.h"
+#include "service/error_text.h"
 #include "service/handle_table.h"
 #include "service/input_slots.h"
 #include "kernel/memory_lock.h"
@@ -89,11 +90,23 @@ void copyName(const std::string &name, char *out) {
     std::memcpy(out, name.data(), std::min<size_t>(name.size(), MAXPNAMELEN - 1));
 }
 
-// Label of a device that cannot describe itself; the entry still takes its place.
-std::string unnamedDevice(bool input, unsigned id) {
+// Label of a device that cannot describe itself; the entry still takes its
+// place. With a table of numbers that cannot be read, none can.
+std::string unnamedDevice(Driver &driver, bool input, unsigned id) {
     if (id == kMapperId)
         return "MIDI Mapper (not available)";
-    return std::string(input ? "Input " : "Output ") + std::to_string(id + 1) + " (no name)";
+    return std::string(input ? "Input " : "Output ") + std::to_string(id + 1) +
+           (driver.tableProblem().empty() ? " (no name)" : " (table unreadable)");
+}
+
+// An open that failed: its text, asked for next on this thread, names the
+// device as the dialogs show it. (The caller holds controlMutex.)
+MMRESULT failedOpen(Driver &driver, MMRESULT status, bool input, unsigned id) {
+    FailedOpen failed{status, input, !input && id == kMapperId, "", driver.tableProblem()};
+    if (!failed.mapper && !(input ? driver.inputName(id, failed.port) : driver.outputName(id, failed.port)))
+        failed.port.clear();
+    rememberFailedOpen(std::move(failed));
+    return status;
 }
 
 const bool lockedAtLoad = (platform::lockObjectContaining(reinterpret_cast<const void *>(&deliverShortMessage)), true);
@@ -158,7 +171,7 @@ MMRESULT midiInGetDevCaps(UINT uDeviceID, LPMIDIINCAPS lpCaps, UINT uSize) {
     caps.vDriverVersion = 0x0100;
     std::string name;
     bool described = uDeviceID < controlDriver().inputCount() && controlDriver().inputName(uDeviceID, name);
-    copyName(described ? name : unnamedDevice(true, uDeviceID), caps.szPname);
+    copyName(described ? name : unnamedDevice(controlDriver(), true, uDeviceID), caps.szPname);
     std::memcpy(lpCaps, &caps, std::min<size_t>(uSize, sizeof caps));
     return described ? MMSYSERR_NOERROR : MMSYSERR_BADDEVICEID;
 }
@@ -177,7 +190,7 @@ MMRESULT midiOutGetDevCaps(UINT uDeviceID, LPMIDIOUTCAPS lpCaps, UINT uSize) {
     Driver &driver = controlDriver();
     std::string name;
     bool described = (id == kMapperId || id < driver.outputCount()) && driver.outputName(id, name);
-    copyName(described ? name : unnamedDevice(false, id), caps.szPname);
+    copyName(described ? name : unnamedDevice(driver, false, id), caps.szPname);
     std::memcpy(lpCaps, &caps, std::min<size_t>(uSize, sizeof caps));
     return described ? MMSYSERR_NOERROR : (id == kMapperId ? MIDIERR_NOMAP : MMSYSERR_BADDEVICEID);
 }
@@ -200,7 +213,7 @@ MMRESULT midiInOpen(HMIDIIN *lphMidiIn, UINT uDeviceID, MIDIINPROC dwCallback, D
         return MMSYSERR_NOMEM;
     if (MMRESULT status = driver.openInput(uDeviceID)) {
         inputChannel.slots.unclaim(*slot);
-        return status;
+        return failedOpen(driver, status, true, uDeviceID);
     }
     slot->callback = dwFlags == CALLBACK_FUNCTION ? dwCallback : nullptr;
     slot->instance = dwInstance;
@@ -274,7 +287,7 @@ MMRESULT midiOutOpen(HMIDIOUT *lphMidiOut, UINT uDeviceID, DWORD, DWORD, DWORD d
         return MMSYSERR_NOMEM;
     if (MMRESULT status = driver.openOutput(id)) {
         outputs.unclaim(*slot);
-        return status;
+        return failedOpen(driver, status, false, id);
     }
     slot->device = id;
     outputs.publish(*slot, handle);

@@ -31,10 +31,13 @@ namespace {
 
 // Each problem with a file is said once per process, however often the
 // program reads or writes it.
+std::mutex saidMutex;
+std::map<std::string, std::string> lastProblems; // path: what was last said of it
+
 void sayOnce(const std::string &path, const std::string &problem) {
-    static std::mutex mutex;
     static std::set<std::string> said;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(saidMutex);
+    lastProblems[path] = problem;
     if (said.insert(path + "\n" + problem).second)
         OutputDebugString(("Vantrel: " + path + " " + problem + "\n").c_str());
 }
@@ -437,6 +440,14 @@ LockOutcome holdLock(const std::string &path) {
     }
     heldFiles[target] = fd;
     return LockOutcome::Held;
+}
+
+std::string lastProblem(const std::string &path) {
+    std::lock_guard lock(saidMutex);
+    auto it = lastProblems.find(path);
+    if (it == lastProblems.end())
+        return "";
+    return it->second.substr(0, it->second.find(';'));
 }
 
 std::optional<std::string> readFile(const std::string &path) {

@@ -23,6 +23,9 @@ std::string profilePath(const std::string &fileName);
 // read as a profile (not a regular file, too large, unreadable), which is then
 // said once on standard error.
 std::optional<std::string> readFile(const std::string &path);
+// What was last found wrong with the file at `path` (and said), as the
+// words after its path: "is not a regular file"; "" when nothing was.
+std::string lastProblem(const std::string &path);
 
 // Replaces the file with change(its text), atomically and under a lock that
 // other writers of the same directory take too, so a read, change and write

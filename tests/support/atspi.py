@@ -8,8 +8,10 @@
 #   atspi.py set NAME TEXT        puts TEXT into the text field named NAME
 #   atspi.py press NAME           presses the button named NAME
 #   atspi.py pick LABEL ENTRY     chooses ENTRY in the list labelled LABEL
-#   atspi.py describe             the icon's description (its state)
-#   atspi.py menu                 presses the icon, and names the popup menu shown
+#   atspi.py describe [NAME]      the icon's description (its state), or that of
+#                                 the control named NAME
+#   atspi.py menu                 presses the icon, and names the popup menu shown,
+#                                 then each of its items: "item", name, key binding
 import sys
 import threading
 import time
@@ -65,7 +67,7 @@ def find(wanted, name):
     for node in nodes(application()):
         if role(node) == wanted and (node.name == name or name in labelled_by(node)):
             return node
-    sys.exit("no %s named %r" % (role, name))
+    sys.exit("no %s named %r" % (wanted, name))
 
 
 def do(node, name):
@@ -94,13 +96,20 @@ elif command == "pick":
     else:
         sys.exit("no entry %r" % sys.argv[3])
 elif command == "describe":
-    print(application()[0].description)
+    if len(sys.argv) > 2:
+        print(next(node for node in nodes(application()) if node.name == sys.argv[2]).description)
+    else:
+        print(application()[0].description)
 elif command == "menu":
     shown = []
 
     def showing(event):
         if role(event.source) == "popup menu" and event.detail1:
             shown.append(event.source.name)
+            for item in event.source:
+                if item is not None and role(item) == "menu item":
+                    binding = item.queryAction().getKeyBinding(0) if actions(item) else ""
+                    shown.append("item\t%s\t%s" % (item.name, binding))
 
     pyatspi.Registry.registerEventListener(showing, "object:state-changed:showing")
 

@@ -7,6 +7,9 @@
 //   test_peer keys NAME PORT... sends note 48 on channel 1 every 1024 frames
 //                               on each PORT, its velocity counting 1 to 127
 //                               and round again
+//   test_peer clock NAME PORT... the same, but a timing clock and a volume
+//                               controller (B0 07 velocity) in place of
+//                               the note: input that is no note
 //   test_peer synth NAME PORT   prints each event it receives ("91 30 05");
 //                               reads commands on standard input: "recreate"
 //                               (unregister the port and register it again
@@ -32,6 +35,7 @@ jack_client_t *client;
 std::atomic<jack_port_t *> port{nullptr};
 std::vector<jack_port_t *> keyPorts; // more than one keyboard's
 bool keys;
+bool clockOnly; // a keyboard that plays no note
 uint64_t framesSoFar = 0;
 int velocity = 0;
 
@@ -52,6 +56,12 @@ int process(jack_nframes_t frames, void *) {
             velocity = played;
             for (jack_nframes_t frame = jack_nframes_t((1024 - framesSoFar % 1024) % 1024); frame < frames; frame += 1024) {
                 velocity = velocity % 127 + 1;
+                if (clockOnly) {
+                    jack_midi_data_t clock = 0xF8, volume[3] = {0xB0, 7, jack_midi_data_t(velocity)};
+                    jack_midi_event_write(buffer, frame, &clock, 1);
+                    jack_midi_event_write(buffer, frame, volume, 3);
+                    continue;
+                }
                 jack_midi_data_t note[3] = {0x90, 48, jack_midi_data_t(velocity)};
                 jack_midi_event_write(buffer, frame, note, 3);
             }
@@ -102,9 +112,10 @@ jack_port_t *registerPort(const std::string &spec) {
 } // namespace
 
 int main(int argc, char **argv) {
-    keys = argc >= 4 && std::strcmp(argv[1], "keys") == 0;
+    clockOnly = argc >= 4 && std::strcmp(argv[1], "clock") == 0;
+    keys = clockOnly || (argc >= 4 && std::strcmp(argv[1], "keys") == 0);
     if (argc < 4 || (!keys && argc != 4)) {
-        fprintf(stderr, "usage: test_peer keys NAME PORT... | synth NAME PORT\n");
+        fprintf(stderr, "usage: test_peer keys|clock NAME PORT... | synth NAME PORT\n");
         return 2;
     }
     std::string portName = argv[3];
