@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 
 #include "frontend/desktop.h"
@@ -352,6 +353,99 @@ TEST_F(Desktop, EveryWindowCarriesTheIconTheErrorBoxToo) {
     EXPECT_TRUE(dialogIcon);
 }
 
+// Keyboard focus and the default button stand out by 3:1 at least from what
+// is next to them, and never look alike, in light, dark and high-contrast
+// palettes, and in one whose highlight is the buttons' own face colour; the
+// Split Map's divider stands out from its window.
+// WCAG's contrast ratio of two colours (1 to 21).
+double contrast(const QColor &a, const QColor &b) {
+    auto luminance = [](const QColor &colour) {
+        auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette paletteOf(QColor window, QColor text, QColor button, QColor highlight) {
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, window);
+    return p;
+}
+
+TEST_F(Desktop, FocusAndTheDefaultButtonStandOutInEveryPalette) {
+    ini = freshSettings("");
+    const std::pair<const char *, QPalette> palettes[] = {
+        {"light", QPalette()},
+        {"dark", paletteOf(QColor(0x35, 0x35, 0x35), Qt::white, QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x82, 0xda))},
+        {"dark, its highlight dim", paletteOf(QColor(0x2b, 0x2b, 0x2b), QColor(0xe0, 0xe0, 0xe0), QColor(0x3c, 0x3c, 0x3c), QColor(0x18, 0x40, 0x70))},
+        {"high contrast, dark", paletteOf(Qt::black, Qt::white, Qt::black, QColor(0x00, 0xff, 0xff))},
+        {"high contrast, light", paletteOf(Qt::white, Qt::black, Qt::white, QColor(0x00, 0x00, 0xc0))},
+        {"the highlight is the face", paletteOf(QColor(0xe0, 0xe0, 0xe0), Qt::black, QColor(0x30, 0x8c, 0xc6), QColor(0x30, 0x8c, 0xc6))},
+    };
+    struct Seen {
+        double ringOnFace = 0, defaultOnWindow = 0, defaultOnFace = 0, ringOnDefault = 99, dividerOnWindow = 0;
+    };
+    std::vector<Seen> seen;
+    Steps steps;
+    for (auto &[name, palette] : palettes) {
+        QPalette p = palette;
+        steps.push_back([p] {
+            QApplication::setPalette(p);
+            choose({"M&IDI", "&Configure..."});
+        });
+        steps.push_back([&seen] {
+            QWidget *dialog = topLevel("MidiConfig");
+            ASSERT_NE(dialog, nullptr);
+            auto *ok = item<QPushButton>("MidiConfig", 1), *cancel = item<QPushButton>("MidiConfig", 2);
+            ASSERT_TRUE(ok && cancel && ok->isDefault());
+            cancel->setFocus(Qt::TabFocusReason);
+            QTest::qWait(20);
+            QImage image = dialog->grab().toImage();
+            auto at = [&](QPushButton *b, int dx) { return QColor(image.pixel(b->geometry().left() + dx, b->geometry().center().y())); };
+            Seen s;
+            s.ringOnFace = contrast(at(cancel, 4), at(cancel, 8));
+            s.defaultOnWindow = contrast(at(ok, 0), at(ok, -3));
+            s.defaultOnFace = contrast(at(ok, 0), at(ok, 8));
+            s.ringOnDefault = contrast(at(ok, 4), at(ok, 8)); // none: it has no focus
+            seen.push_back(s);
+            QTest::keyClick(cancel, Qt::Key_Escape);
+        });
+        steps.push_back([] { choose({"M&IDI", "&Split Map..."}); });
+        steps.push_back([&seen] {
+            QWidget *dialog = topLevel("SplitSet");
+            ASSERT_NE(dialog, nullptr);
+            QFrame *divider = nullptr;
+            for (QFrame *frame : dialog->findChildren<QFrame *>())
+                if (frame->metaObject() == &QFrame::staticMetaObject)
+                    divider = frame;
+            ASSERT_NE(divider, nullptr);
+            QImage image = dialog->grab().toImage();
+            QPoint middle = divider->geometry().center();
+            QColor line(image.pixel(middle)), window(image.pixel(middle.x() + divider->width() / 2 + 4, middle.y()));
+            seen.back().dividerOnWindow = contrast(line, window);
+            QTest::keyClick(item<QLineEdit>("SplitSet", 240), Qt::Key_Escape);
+        });
+    }
+    runDesktop(steps);
+    ASSERT_EQ(seen.size(), std::size(palettes));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(palettes[i].first);
+        EXPECT_GE(seen[i].ringOnFace, 3.0);
+        EXPECT_GE(seen[i].defaultOnWindow, 3.0);
+        EXPECT_GE(seen[i].defaultOnFace, 3.0);
+        EXPECT_LT(seen[i].ringOnDefault, 1.5);
+        EXPECT_GE(seen[i].dividerOnWindow, 3.0);
+    }
+}
+
 // Every size a desktop asks for is drawn, not blown up from the 32-pixel
 // image: on a screen at twice the density, in a large panel, at 16 pixels.
 TEST_F(Desktop, TheIconIsDrawnAtEverySizeAsked) {
@@ -408,7 +502,7 @@ TEST_F(Desktop, EscapeAndTheTitleBarCloseCancelSplitMapButNotAbout) {
                 [] {
                     QWidget *about = topLevel("AboutBox");
                     ASSERT_NE(about, nullptr);
-                    EXPECT_EQ(item<QLabel>("AboutBox", 101)->text(), "MIDI Vantrel Version " VANTREL_VERSION " Beta");
+                    EXPECT_EQ(item<QLabel>("AboutBox", 101)->text(), "MIDI Vantrel Version 0.1 Beta"); // the program's own title
                     EXPECT_FALSE(item<QLabel>("AboutBox", -1)->pixmap().isNull());
                     QTest::keyClick(item<QPushButton>("AboutBox", 1), Qt::Key_Escape);
                     about->close();

@@ -152,11 +152,11 @@ DialogWidget::DialogWidget(HWND dialog) : dialog_(dialog) {
         }
         default:
             if ((control->style & 0xF) == SS_BLACKRECT) {
+                // A black rectangle is drawn in the window's text colour:
+                // black on a light window, and plain on a dark one.
                 auto *frame = new QFrame(this);
                 frame->setAutoFillBackground(true);
-                QPalette palette = frame->palette();
-                palette.setColor(QPalette::Window, Qt::black);
-                frame->setPalette(palette);
+                frame->setBackgroundRole(QPalette::WindowText);
                 widget = frame;
             } else if ((control->style & 0xF) == SS_ICON) {
                 // 32 points at the screen's own density, as the icon window
