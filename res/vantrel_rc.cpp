@@ -94,7 +94,9 @@ static const DLGITEMTEMPLATE splitSet[] = {
 };
 
 static const DLGITEMTEMPLATE aboutBox[] = {
-    {DLGC_STATIC, "MIDI Vantrel Version " VANTREL_VERSION " Beta", IDC_TITLE, 41, 16, 102, 8, CHILD | SS_CENTER},
+    // (The program's own title, as it has always read; the package's version
+    // is the project's, in --version.)
+    {DLGC_STATIC, "MIDI Vantrel Version 0.1 Beta", IDC_TITLE, 41, 16, 102, 8, CHILD | SS_CENTER},
     {DLGC_BUTTON, "&OK", IDOK, 72, 82, 40, 14, CHILD | BS_PUSHBUTTON | WS_TABSTOP},
     {DLGC_STATIC, "(c) 2026 The Vantrel authors", IDC_NOTICE, 41, 27, 109, 8, CHILD | SS_CENTER},
     {DLGC_STATIC, "Vantrel", -1, 8, 16, 18, 20, CHILD | SS_ICON},

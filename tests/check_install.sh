@@ -67,6 +67,14 @@ cmp -s "$prefix/share/doc/vantrel/COPYING" "$source/COPYING" || { echo "the lice
 [ -s "$prefix/share/doc/vantrel/NEWS" ] || { echo "NEWS is not installed"; status=1; }
 [ -s "$prefix/share/doc/vantrel/README.md" ] && [ -s "$prefix/share/doc/vantrel/docs/stage.md" ] \
     || { echo "the documentation is not installed"; status=1; }
+# One version: --version's, the man page's, the software centre record's
+# latest and NEWS's first.
+version=$("$prefix"/bin/vantrel --version | sed -n '1s/^Vantrel //p')
+man_version=$(sed -n 's/^\.TH VANTREL 1 [^ ]* "Vantrel \([^"]*\)".*/\1/p' "$source/res/vantrel.1")
+record_version=$(grep -m1 -o '<release version="[^"]*"' "$source/res/org.vantrel.vantrel.metainfo.xml.in" | cut -d'"' -f2)
+news_version=$(sed -n '1s/^Vantrel \([^ ]*\).*/\1/p' "$source/NEWS")
+[ -n "$version" ] && [ "$man_version" = "$version" ] && [ "$record_version" = "$version" ] && [ "$news_version" = "$version" ] \
+    || { echo "the versions differ: --version $version, man page $man_version, metainfo $record_version, NEWS $news_version"; status=1; }
 man="$prefix/share/man/man1/vantrel.1"
 [ -s "$man" ] || { echo "no man page"; status=1; }
 if command -v man >/dev/null; then

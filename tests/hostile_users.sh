@@ -73,6 +73,17 @@ for kind in directory file fifo link; do
 done
 ok
 
+begin "a user whose home is / (a system account's): the lock's folder is said as it is"
+mkdir "$work/user-config"; chown $other:$other "$work/user-config"
+launch setpriv "${other_ids[@]}" env HOME=/ XDG_CONFIG_HOME="$work/user-config" "$vantrel" --headless 2>"$work/stderr"
+wait_for '[ -s "$work/stderr" ]'
+grep -q "/.local/state/vantrel cannot be made (Permission denied)" "$work/stderr" || fail "the lock's folder in / is not said as it is"
+grep -q "//" "$work/stderr" && fail "a path with a double slash is said"
+[ -e /.local ] && fail "a folder was made in /"
+kill $pid 2>/dev/null; wait $pid 2>/dev/null
+rm -rf "$work/user-config"
+ok
+
 begin "a killed desktop start leaves nothing that blocks the next"
 start_xvfb
 kill -STOP $xvfb # it accepts connections and never answers

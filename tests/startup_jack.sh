@@ -32,7 +32,7 @@ while IFS='|' read -r line code says; do
 done <<'TABLE'
 --help                        | 0 | --server NAME
 -h                            | 0 | vantrel-devices.ini
---version                     | 0 | Vantrel 0.1
+--version                     | 0 | Vantrel 0.2
 -V                            | 0 | GPL-2.0-or-later
 --version song.mid            | 0 | 'song.mid' on the command line is not used
 --list-devices extra          | 0 | 'extra' on the command line is not used

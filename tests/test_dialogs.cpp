@@ -311,7 +311,7 @@ TEST_F(Dialogs, AboutShowsTitleAndClosesOnlyWithOk) {
         steps.push_back([] { chooseFromIcon(IDM_ABOUT); });
         steps.push_back([] {
             EXPECT_EQ(textOf(openDialog()), "About Vantrel");
-            EXPECT_EQ(textOf(control(101)), "MIDI Vantrel Version " VANTREL_VERSION " Beta");
+            EXPECT_EQ(textOf(control(101)), "MIDI Vantrel Version 0.1 Beta");
             EXPECT_EQ(focusOf(), control(IDOK)); // the first control that takes the focus
             pressKey(openDialog(), VK_ESCAPE);
         });

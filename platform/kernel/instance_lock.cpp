@@ -62,11 +62,19 @@ Place homePlace() {
     if (info.st_uid != getuid() && info.st_uid != 0)
         return {home, std::string("the home directory ") + home + " is not yours"};
     std::string directory = home;
+    while (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    if (directory == "/")
+        directory.clear(); // (HOME=/: /.local, not //.local)
+    int madeNot = 0;
     for (const char *part : {"/.local", "/state", "/vantrel"}) {
         directory += part;
-        mkdir(directory.c_str(), 0700);
+        if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST && !madeNot)
+            madeNot = errno; // the first folder that could not be made says why
     }
-    if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (lstat(directory.c_str(), &info) != 0)
+        return {directory, directory + " cannot be made (" + strerror(madeNot ? madeNot : errno) + ")"};
+    if (!S_ISDIR(info.st_mode))
         return {directory, directory + " is not a directory"};
     if (info.st_uid != getuid())
         return {directory, directory + " belongs to another user"};
