@@ -35,6 +35,12 @@ jack_session() {
     failures=0 case=""
     trap end_session EXIT
     trap 'exit 1' INT TERM
+    # A test's time runs out 5 s before its runner's kill, which cannot be
+    # caught: the script ends in order, its session and work folder with it.
+    if [ "${VANTREL_TEST_SECONDS:-0}" -gt 10 ]; then
+        launch sh -c 'sleep "$1"; echo "FAIL: out of time after $1 s" >&2; kill -TERM "$2"' sh \
+            $((VANTREL_TEST_SECONDS - 5)) $$
+    fi
 }
 
 # The processes that carry this session's mark, but the script's own shell.

@@ -5,10 +5,11 @@
 #   1. the whole suite (unit, program, desktop, JACK, faults, durability);
 #   2. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the threaded tests under ThreadSanitizer;
-#   4. the whole suite of a build without the desktop front end (no Qt);
+#   4. what a build without the desktop front end (no Qt) can change: the
+#      unit tests, the program, its headless paths and the install;
 #   5. the whole tree, tests and benchmarks included, built with clang
-#      (warnings as errors);
-#   6. each fuzz target for a bounded time from its seed corpus.
+#      (warnings as errors), and each fuzz target of that build for a
+#      bounded time from its seed corpus.
 # Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,55 +69,76 @@ suite() {
     done
 }
 
+stage_started=$SECONDS
+stage_times=()
+stage_done() { stage_times+=("$1: $((SECONDS - stage_started)) s"); echo "-- $1 took $((SECONDS - stage_started)) s"; stage_started=$SECONDS; }
+
 echo "== 1. Test suite"
 suite --test-dir build --output-on-failure -j"$jobs"
+stage_done "1. suite (gcc)"
 
 echo "== 2. Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+# (The restarts' long rounds ran in the suite above.)
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 $sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DVANTREL_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" VANTREL_RESTART_ROUNDS=10 \
     suite --test-dir build-asan --output-on-failure -j"$jobs"
+stage_done "2. suite (ASan, UBSan)"
 
 echo "== 3. Threaded tests under ThreadSanitizer"
-# The tests labelled "threaded". (The JACK tests are left out: JACK hands
-# buffers between its threads with its own semaphores, which ThreadSanitizer
-# cannot see.)
+# The tests labelled "threaded", and only what they need is built. (The
+# JACK tests are left out: JACK hands buffers between its threads with its
+# own semaphores, which ThreadSanitizer cannot see.)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
     -DVANTREL_BENCH=OFF -DVANTREL_DESKTOP=OFF >/dev/null
-cmake --build build-tsan -j"$jobs"
+threaded=$(ctest --test-dir build -N -L threaded | sed -n 's/^ *Test *#[0-9]*: \([A-Za-z]*\)\..*/\1/p' | sort -u)
+targets=$(for suite_name in $threaded; do grep -l "TEST.*($suite_name," tests/test_*.cpp; done | sort -u | xargs -n1 basename | sed 's/\.cpp$//')
+# shellcheck disable=SC2086
+cmake --build build-tsan -j"$jobs" --target $targets
 TSAN_OPTIONS="halt_on_error=1 exitcode=66" suite --test-dir build-tsan --output-on-failure -j"$jobs" -L threaded
+stage_done "3. threaded (TSan)"
 
 echo "== 4. Built without the desktop front end"
+# What such a build can change: the program, its headless paths, the
+# install; the live tests take the same headless path in stage 1.
 cmake -S . -B build-nodesktop -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_DESKTOP=OFF -DVANTREL_BENCH=OFF >/dev/null
 cmake --build build-nodesktop -j"$jobs"
 if ldd build-nodesktop/vantrel | grep -i qt || [ -e build-nodesktop/vantrel-desktop.so ]; then
     echo "a build without the desktop has Qt in it"
     exit 1
 fi
-suite --test-dir build-nodesktop --output-on-failure -j"$jobs"
+suite --test-dir build-nodesktop --output-on-failure -j"$jobs" -L "unit|threaded|headless"
+stage_done "4. without the desktop"
 
-echo "== 5. Built with clang"
-# Building is what finds what one compiler takes and the other does not; the
-# suite has run on gcc's build above.
-CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="-Werror" >/dev/null
+echo "== 5. Built with clang, and fuzzed"
+# The whole tree, tests included, built with clang and warnings as errors
+# (building is what finds what one compiler takes and the other does not;
+# the suite ran on gcc's builds), with the sanitizers and the coverage the
+# fuzz targets need; then each fuzz target for a bounded time from its
+# seed corpus, side by side.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link"
+CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="-Werror $sanitize" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DVANTREL_BENCH=ON -DVANTREL_FUZZ=ON >/dev/null
 cmake --build build-clang -j"$jobs" >/dev/null || { cmake --build build-clang -j1 2>&1 | grep -m20 -E "error|warning"; echo "the clang build failed"; exit 1; }
-
-echo "== 6. Fuzzing"
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF \
-    -DVANTREL_BENCH=OFF -DVANTREL_DESKTOP=OFF \
-    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_profile fuzz_myatoi fuzz_decoder
+fuzzing=()
 for f in profile myatoi decoder; do
-    scratch=$(mktemp -d)
+    scratch=$(mktemp -d "$scratch_root/fuzz.XXXXXX")
+    build-clang/tests/fuzz/fuzz_$f -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 \
+        -artifact_prefix=build-clang/ "$scratch" tests/fuzz/corpus/$f >"$scratch.log" 2>&1 &
+    fuzzing+=("$f:$!:$scratch")
+done
+for entry in "${fuzzing[@]}"; do
+    IFS=: read -r f pid scratch <<<"$entry"
     status=0
-    build-fuzz/tests/fuzz/fuzz_$f -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 -artifact_prefix=build-fuzz/ \
-        "$scratch" tests/fuzz/corpus/$f >"$scratch.log" 2>&1 || status=$?
+    wait "$pid" || status=$?
     grep -E '^(Done|stat::number_of_executed_units)|ERROR|SUMMARY' "$scratch.log" | sed "s/^/fuzz_$f: /" || true
     [ "$status" = 0 ] || { tail -40 "$scratch.log"; echo "fuzz_$f found a fault"; exit 1; }
     rm -rf "$scratch" "$scratch.log"
 done
+stage_done "5. clang build, fuzzing"
+printf '%s\n' "${stage_times[@]}"
 echo "All tests passed."

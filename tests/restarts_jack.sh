@@ -11,7 +11,7 @@
 # box must notice and join again.)
 # Usage: restarts_jack.sh VANTREL [ROUNDS] [POLLERS]
 set -u
-vantrel="$1" rounds="${2:-50}" pollers="${3:-3}"
+vantrel="$1" rounds="${2:-${VANTREL_RESTART_ROUNDS:-50}}" pollers="${3:-3}"
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/jack_session.sh"
 jack_session restarts

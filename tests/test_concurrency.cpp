@@ -14,7 +14,14 @@
 
 namespace {
 
-TEST(Concurrency, FilterNeverSeesATornEntry) {
+// The map changes under the filter with no lock on either side: each message
+// filtered meanwhile leaves as one of the entries the map held, or as a mix
+// of their fields, which is an entry too (a point of 40 or 80, a channel
+// below of 3 or 12), and none waits for the writer. What this can catch is
+// a field read or written other than whole (a note moved though every
+// point is below it, or to a channel no entry names), and, under
+// ThreadSanitizer, an access to the map that is not atomic.
+TEST(Concurrency, MessagesFilteredWhileTheMapChangesLeaveAsAnEntryItHeld) {
     VirtualMidiInstall();
     int keys = VirtualMidiAddInput("Keys");
     int synth = VirtualMidiAddOutput("Synth");

@@ -4,6 +4,9 @@
 // system menu, then typing, choosing and pressing buttons and keys.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "capture.h"
 #include "user/person.h"
 #include "program.h"
@@ -69,10 +72,15 @@ TEST_F(Dialogs, ConfigureOkSwitchesBothDevicesAndStoresThem) {
 }
 
 struct StoredCase {
+    const char *name;
     int inputs, outputs;     // devices present
     int storedIn, storedOut; // choices in the file
     int shownIn, shownOut;   // list positions selected
 };
+void PrintTo(const StoredCase &c, std::ostream *out) {
+    *out << c.inputs << " inputs, " << c.outputs << " outputs; stored " << c.storedIn << ", " << c.storedOut
+         << "; shown " << c.shownIn << ", " << c.shownOut;
+}
 
 class ConfigureShows : public Dialogs, public testing::WithParamInterface<StoredCase> {};
 
@@ -96,11 +104,12 @@ TEST_P(ConfigureShows, StoredChoicesWithinRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigureShows,
-                         testing::Values(StoredCase{0, 0, 1, 0, 0, 0},  // no inputs: only "<none>"
-                                         StoredCase{2, 2, 2, 3, 2, 3},  // the last devices are shown
-                                         StoredCase{2, 2, 3, 4, 0, 0},  // one beyond: "<none>"
-                                         StoredCase{1, 0, 0, 1, 0, 1},  // the mapper alone
-                                         StoredCase{2, 2, -1, -1, 0, 0})); // 65535 from a negative
+                         testing::Values(StoredCase{"NoInputsOnlyNone", 0, 0, 1, 0, 0, 0},
+                                         StoredCase{"TheLastDevicesAreShown", 2, 2, 2, 3, 2, 3},
+                                         StoredCase{"OneBeyondShowsNone", 2, 2, 3, 4, 0, 0},
+                                         StoredCase{"TheMapperAlone", 1, 0, 0, 1, 0, 1},
+                                         StoredCase{"A65535FromANegative", 2, 2, -1, -1, 0, 0}),
+                         [](const testing::TestParamInfo<StoredCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Dialogs, NamelessDevicesKeepTheirPlaces) {
     VirtualMidiSetMapper(FALSE);

@@ -4,6 +4,8 @@
 // a message handed to the callback leaves on the output given to SetOutDev.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "vantlib.h"
@@ -41,8 +43,14 @@ protected:
 };
 
 struct FilterCase {
+    const char *name;
     DWORD in, out;
 };
+void PrintTo(const FilterCase &c, std::ostream *out) {
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%08X in, 0x%08X out", unsigned(c.in), unsigned(c.out));
+    *out << text;
+}
 
 class FilterCases : public Filter, public testing::WithParamInterface<FilterCase> {};
 
@@ -54,22 +62,23 @@ TEST_P(FilterCases, ReChannelsNotesBelowTheSplit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilterCases,
-    testing::Values(FilterCase{msg(0x90, 48, 100), msg(0x91, 48, 100)},  // note on below
-                    FilterCase{msg(0x90, 60, 100), msg(0x90, 60, 100)},  // at the split: stays
-                    FilterCase{msg(0x90, 59, 0), msg(0x91, 59, 0)},      // velocity 0 is a note on
-                    FilterCase{msg(0x80, 48, 64), msg(0x81, 48, 64)},    // note off below
-                    FilterCase{msg(0xA0, 63, 16), msg(0xA0, 63, 16)},    // key pressure above
-                    FilterCase{msg(0xA0, 59, 16), msg(0xA1, 59, 16)},    // key pressure below
-                    FilterCase{msg(0xB0, 64, 127), msg(0xB0, 64, 127)},  // sustain pedal stays
-                    FilterCase{msg(0xC0, 13), msg(0xC0, 13)},            // program change stays
-                    FilterCase{msg(0xD0, 10), msg(0xD0, 10)},            // channel pressure stays
-                    FilterCase{msg(0xE0, 0, 64), msg(0xE0, 0, 64)},      // pitch bend stays
-                    FilterCase{msg(0xF8, 0), msg(0xF8, 0)},              // clock stays
-                    FilterCase{msg(0x91, 48, 100), msg(0x91, 48, 100)},  // channel 2: 48 is above its 40
-                    FilterCase{msg(0x91, 39, 100), msg(0x98, 39, 100)},  // channel 2 by its own entry
-                    FilterCase{msg(0x94, 10, 1), msg(0x94, 10, 1)},      // below itself: unchanged
-                    FilterCase{msg(0x93, 0, 1), msg(0x93, 0, 1)},        // channel 4 has no split
-                    FilterCase{msg(0x90, 48, 100, 0xAB), msg(0x91, 48, 100, 0xAB)})); // top byte kept
+    testing::Values(FilterCase{"NoteOnBelow", msg(0x90, 48, 100), msg(0x91, 48, 100)},  // note on below
+                    FilterCase{"AtTheSplitItStays", msg(0x90, 60, 100), msg(0x90, 60, 100)},  // at the split: stays
+                    FilterCase{"Velocity0IsANoteOn", msg(0x90, 59, 0), msg(0x91, 59, 0)},      // velocity 0 is a note on
+                    FilterCase{"NoteOffBelow", msg(0x80, 48, 64), msg(0x81, 48, 64)},    // note off below
+                    FilterCase{"KeyPressureAbove", msg(0xA0, 63, 16), msg(0xA0, 63, 16)},    // key pressure above
+                    FilterCase{"KeyPressureBelow", msg(0xA0, 59, 16), msg(0xA1, 59, 16)},    // key pressure below
+                    FilterCase{"SustainPedalStays", msg(0xB0, 64, 127), msg(0xB0, 64, 127)},  // sustain pedal stays
+                    FilterCase{"ProgramChangeStays", msg(0xC0, 13), msg(0xC0, 13)},            // program change stays
+                    FilterCase{"ChannelPressureStays", msg(0xD0, 10), msg(0xD0, 10)},            // channel pressure stays
+                    FilterCase{"PitchBendStays", msg(0xE0, 0, 64), msg(0xE0, 0, 64)},      // pitch bend stays
+                    FilterCase{"ClockStays", msg(0xF8, 0), msg(0xF8, 0)},              // clock stays
+                    FilterCase{"Channel2Note48IsAboveIts40", msg(0x91, 48, 100), msg(0x91, 48, 100)},  // channel 2: 48 is above its 40
+                    FilterCase{"Channel2ByItsOwnEntry", msg(0x91, 39, 100), msg(0x98, 39, 100)},  // channel 2 by its own entry
+                    FilterCase{"BelowItselfUnchanged", msg(0x94, 10, 1), msg(0x94, 10, 1)},      // below itself: unchanged
+                    FilterCase{"Channel4HasNoSplit", msg(0x93, 0, 1), msg(0x93, 0, 1)},        // channel 4 has no split
+                    FilterCase{"TopByteKept", msg(0x90, 48, 100, 0xAB), msg(0x91, 48, 100, 0xAB)}),
+    [](const testing::TestParamInfo<FilterCase> &info) { return std::string(info.param.name); }); // top byte kept
 
 TEST_F(Filter, OnlyDataAndErrorMessagesAreSent) {
     for (WORD wMsg : {WORD(MIM_OPEN), WORD(MIM_CLOSE), WORD(MIM_LONGDATA), WORD(MIM_LONGERROR), WORD(0), WORD(0xFFFF)})

@@ -3,6 +3,9 @@
 // The split map: installing entries, reading them back, and the trace line.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "capture.h"
 #include "vantlib.h"
 
@@ -18,9 +21,13 @@ TEST(SplitMap, FreshLibraryHasNoSplits) {
 }
 
 struct AddCase {
+    const char *name;
     int channel, point, below;
     bool accepted;
 };
+void PrintTo(const AddCase &c, std::ostream *out) {
+    *out << "AddSplit(" << c.channel << ", " << c.point << ", " << c.below << ")" << (c.accepted ? " taken" : " refused");
+}
 
 class AddSplitCase : public testing::TestWithParam<AddCase> {};
 
@@ -43,16 +50,17 @@ TEST_P(AddSplitCase, StoresOnlyValidPairs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddSplitCase,
-                         testing::Values(AddCase{1, 60, 2, true},     // the ordinary split
-                                         AddCase{16, 127, 16, true},  // highest of everything
-                                         AddCase{1, 0, 5, true},      // no split, but a channel below
-                                         AddCase{0, 60, 2, false},    // 0 - 1 wraps to 255
-                                         AddCase{17, 60, 2, false},
-                                         AddCase{1, 60, 0, false},
-                                         AddCase{1, 60, 17, false},
-                                         AddCase{1, 128, 2, false},
-                                         AddCase{1, 255, 2, false},
-                                         AddCase{255, 60, 255, false}));
+                         testing::Values(AddCase{"TheOrdinarySplit", 1, 60, 2, true},
+                                         AddCase{"TheHighestOfEverything", 16, 127, 16, true},
+                                         AddCase{"NoSplitButAChannelBelow", 1, 0, 5, true},
+                                         AddCase{"Channel0WhichWrapsTo255", 0, 60, 2, false},
+                                         AddCase{"Channel17", 17, 60, 2, false},
+                                         AddCase{"ChannelBelow0", 1, 60, 0, false},
+                                         AddCase{"ChannelBelow17", 1, 60, 17, false},
+                                         AddCase{"SplitPoint128", 1, 128, 2, false},
+                                         AddCase{"SplitPoint255", 1, 255, 2, false},
+                                         AddCase{"Channel255Below255", 255, 60, 255, false}),
+                         [](const testing::TestParamInfo<AddCase> &info) { return std::string(info.param.name); });
 
 TEST(SplitMap, CallerWithWordsPassesOnlyLowBytes) {
     WORD channel = 0x0101, point = 316, below = 0x0202;
