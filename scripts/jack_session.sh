@@ -146,23 +146,25 @@ start_xvfb() {
     launch Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$said" >/dev/null 2>&1; xvfb=$pid
     wait_for 'grep -q "^[0-9]*$" "$said"' || die "Xvfb did not start"
     display=":$(cat "$said")"
-    xservers+=("$xvfb:${display#:}")
+    # (Such a server makes no lock file: its socket file is all it leaves
+    # when killed, and the file's inode tells its own from a later one's.)
+    local socket="/tmp/.X11-unix/X${display#:}"
+    wait_for '[ -S "$socket" ]' || die "Xvfb made no socket file"
+    xservers+=("$xvfb:${display#:}:$(stat -c %i "$socket")")
     export DISPLAY=$display
 }
 
-# The session's X servers end first, asked: each then removes its socket and
-# lock. Of one that was killed, only the files whose lock names it are
-# removed (another server may have taken its number since).
+# The session's X servers end first, asked: each then removes its socket.
+# Of one that was killed, the socket file is removed if it is still the one
+# it made (another server may have taken its number since).
 end_xservers() {
-    local x
-    for x in "${xservers[@]}"; do kill -TERM "${x%:*}" 2>/dev/null; kill -CONT "${x%:*}" 2>/dev/null; done
+    local x pid n inode
+    for x in "${xservers[@]}"; do kill -TERM "${x%%:*}" 2>/dev/null; kill -CONT "${x%%:*}" 2>/dev/null; done
     for x in "${xservers[@]}"; do
-        local pid=${x%:*} n=${x#*:}
+        IFS=: read -r pid n inode <<<"$x"
         for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
         kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-        if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$pid" ]; then
-            rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
-        fi
+        if [ "$(stat -c %i "/tmp/.X11-unix/X$n" 2>/dev/null)" = "$inode" ]; then rm -f "/tmp/.X11-unix/X$n"; fi
     done
     xservers=()
 }

@@ -37,9 +37,10 @@ suite() {
     # The X servers the tests start leave no socket behind. (One that a
     # running X server listens on is that server's: another job's on a
     # shared machine, not a leftover.)
-    local displays_left socket
+    local displays_left socket listening
+    listening=$(ss -xlH 2>/dev/null || true)
     displays_left=$(comm -13 <(echo "$displays_before") <(ls -A /tmp/.X11-unix 2>/dev/null || true) | while read -r socket; do
-        ss -xlH 2>/dev/null | grep -qF " /tmp/.X11-unix/$socket " || echo "$socket"
+        grep -qF " /tmp/.X11-unix/$socket " <<<"$listening" || echo "$socket"
     done)
     [ -z "$displays_left" ] || { echo "the suite left X display sockets behind: $displays_left"; exit 1; }
     local left
@@ -50,7 +51,7 @@ suite() {
     # the test.
     local running p
     running=$(for p in /proc/[0-9]*; do
-        grep -qzxF "VANTREL_SUITE=$tmp" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
+        if grep -qzxF "VANTREL_SUITE=$tmp" "$p/environ" 2>/dev/null; then echo "${p#/proc/}"; fi
     done)
     running="$running $(pgrep -u 64123 || true)"
     if [ -n "${running// /}" ]; then
