@@ -94,6 +94,9 @@ start() {
     floor)
         "$@" "$build/bench/floor_split" floor 60 2 2>/dev/null & pid=$!
         subject_in=floor:midi_in subject_out=floor:midi_out thread= ;;
+    chain-write | chain-reserve)
+        "$@" "$build/bench/chain_split" chain 60 2 "${subject#chain-}" 2>/dev/null & pid=$!
+        subject_in=chain:midi_in subject_out=chain:midi_out thread= ;;
     x42)
         # (jalv ends at the end of its standard input: a FIFO the script
         # holds open.)
@@ -393,7 +396,7 @@ if [[ " $parts " == *" instructions "* ]]; then
     else
         # A server that waits for its clients, and for long: a subject
         # under valgrind (or single-stepped) is slow, and loses nothing.
-        subjects=${SUBJECTS:-vantrel floor x42}
+        subjects=${SUBJECTS:-vantrel floor chain-write chain-reserve x42}
         command -v jalv >/dev/null && [ -d /usr/lib/lv2/midifilter.lv2 ] || subjects=${subjects/x42/}
         for period in ${PERIODS:-256 64 1024}; do
             start_server $period -S -t 20000
@@ -471,11 +474,15 @@ if [ "$kind" = pipewire ]; then
 else
     # Against the floor, with x42's keysplit beside: the whole real-time
     # thread under callgrind, on one keyboard channel.
-    printf '%-52s %10s %10s %7s %10s\n' "instructions (whole real-time thread)" Vantrel floor ratio x42
+    # Beside them the chain minimal in C (write, reserve): what the
+    # architecture costs, apart from what Vantrel adds.
+    printf '%-52s %10s %10s %7s %10s %10s %10s\n' "instructions (whole real-time thread)" Vantrel floor ratio \
+        "chain wr." "chain res." x42
+    ratio() { awk -v a="${1:-}" -v b="${2:-}" 'BEGIN { if (a + 0 == a && b + 0 == b && b != 0) printf "%.2f", a / b; else print "-" }'; }
     count_row() { # label, key
-        printf '%-52s %10s %10s %7s %10s\n' "$1" "${figure[vantrel.$2]:-?}" "${figure[floor.$2]:-?}" \
-            "$(awk -v a="${figure[vantrel.$2]:-}" -v b="${figure[floor.$2]:-}" 'BEGIN { if (a + 0 == a && b + 0 == b && b != 0) printf "%.2f", a / b; else print "-" }')" \
-            "${figure[x42.$2]:-?}"
+        printf '%-52s %10s %10s %7s %10s %10s %10s\n' "$1" "${figure[vantrel.$2]:-?}" "${figure[floor.$2]:-?}" \
+            "$(ratio "${figure[vantrel.$2]:-}" "${figure[floor.$2]:-}")" \
+            "${figure[chain-write.$2]:-?}" "${figure[chain-reserve.$2]:-?}" "${figure[x42.$2]:-?}"
     }
     for rate in $rates; do
         count_row "  a message, $(rate_label $rate), period 256" "256.$rate.message"

@@ -321,6 +321,9 @@ TEST_F(Jack, SendsFromAnotherThreadGoOutInTheNextCycle) {
     JackPeer peer("vt_peer");
     ASSERT_GE(waitForDevice(false, peer.port("in")), 0);
     ASSERT_EQ(midiOutOpen(&out, UINT(findDevice(false, peer.port("in"))), 0, 0, 0), MMSYSERR_NOERROR);
+    // (The open returns at once; the graph's thread links the port a moment
+    // later, and what leaves before that reaches no one.)
+    ASSERT_TRUE(waitUntil([&] { return server->connected("Vantrel:midi_out", peer.port("in")); }, 3000));
     for (DWORD note = 40; note < 50; ++note)
         EXPECT_EQ(midiOutShortMsg(out, 0x400090 | note << 8), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutShortMsg(out, 0x3C), MIDIERR_BADMSG); // no status byte

@@ -37,7 +37,11 @@ public:
     // `listener` says whether a server is joined, whose cycles will take
     // what waits for them.
     Cycle(const ServerListener &listener, Dropped &dropped, Dropped &trimmed)
-        : listener_(listener), dropped_(dropped), trimmed_(trimmed) {}
+        : listener_(listener), dropped_(dropped), trimmed_(trimmed) {
+        to_.inputs = started_.to;
+    }
+    Cycle(const Cycle &) = delete; // `to_` points into it
+    Cycle &operator=(const Cycle &) = delete;
 
     // The server's send, from any thread: in the cycle, at the frame of the
     // event being delivered; from elsewhere, queued for the next cycle.
@@ -47,8 +51,9 @@ public:
         // Most are three-byte messages that came in as three bytes. (Nothing
         // of the cycle is kept across the write: the rare refusal finds the
         // cycle again.)
-        if (event_.size == 3 && kShortMessageLength[message & 0xFF] == 3 && out.put3(event_.frame, message)) {
-            notes_ |= isNote(message) << 1;
+        uint8_t kind = kMessageKind[message & 0xFF];
+        if (event_.size == 3 && (kind | kNoteMark) == (3 | kNoteMark) && out.put3(event_.frame, message)) {
+            noteMarks_.out |= kind;
             return MMSYSERR_NOERROR;
         }
         return sendInThisCycle(message);
@@ -62,9 +67,10 @@ public:
     // written at its first frame (one look at the queue when none waits).
     void writeQueued() {
         for (uint32_t queued; queue_.pop(queued);) {
-            uint32_t size = kShortMessageLength[queued & 0xFF];
+            uint8_t kind = kMessageKind[queued & 0xFF];
+            uint32_t size = lengthOfKind(kind);
             if (size && out.put(0, queued, size))
-                notes_ |= isNote(queued) << 1;
+                noteMarks_.out |= kind;
             else if (size && out.writable())
                 dropped_.count(queued);
         }
@@ -76,8 +82,7 @@ public:
         last_ = 0;
         end_ = frames - 1;
         unsigned n = inputChannel.begin(started_);
-        if (started_.version != taken_)
-            retarget();
+        to_.n = n;
         deliveringCycle = this;
         return n;
     }
@@ -100,7 +105,7 @@ public:
         bool one;
     };
     const To &to(uint32_t cycleMillis) {
-        to_.one = oneInput_ && cycleMillis >= started_.to[0].startMillis;
+        to_.one = to_.n == 1 && cycleMillis >= started_.to[0].startMillis;
         to_.base = to_.one ? cycleMillis - started_.to[0].startMillis : cycleMillis;
         return to_;
     }
@@ -113,12 +118,13 @@ public:
         event_ = {frame, size};
         // Most events are three-byte channel messages: those first, their
         // two data bytes taken at once.
-        if (size == 3 && kShortMessageLength[bytes[0]] == 3) {
+        uint8_t kind = kMessageKind[bytes[0]];
+        if (size == 3 && (kind | kNoteMark) == (3 | kNoteMark)) {
             uint16_t dataBytes;
             std::memcpy(&dataBytes, bytes + 1, 2);
             if (!(dataBytes & 0x8080)) {
                 uint32_t packed = uint32_t(bytes[0]) | uint32_t(le16toh(dataBytes)) << 8;
-                notes_ |= isNote(packed);
+                noteMarks_.in |= kind;
                 if (One || to.one)
                     to.inputs->callback(to.inputs->handle, WORD(MIM_DATA), to.inputs->instance, packed, to.base + offsetMillis);
                 else
@@ -144,9 +150,10 @@ public:
     uint64_t end() {
         deliveringCycle = nullptr;
         inputChannel.end();
-        uint64_t counted = uint64_t(notes_ & 1) * kCycleWithNotesIn + uint64_t(notes_ >> 1) * kCycleWithNotesOut;
-        notes_ = 0;
-        return counted;
+        uint32_t marks;
+        std::memcpy(&marks, &noteMarks_, sizeof marks);
+        noteMarks_ = {};
+        return uint64_t(le32toh(marks) & kNoteMarksRead) << kNoteMarksShift;
     }
 
     // The server went: what waits is not played later to another.
@@ -158,25 +165,18 @@ private:
     // called from any thread all the same.
     [[gnu::noinline]] MMRESULT sendNextCycle(DWORD message) { return queue_.sendNextCycle(listener_.joined(), message); }
 
-    // Off the common path: the started inputs changed.
-    [[gnu::noinline]] void retarget() {
-        taken_ = started_.version;
-        oneInput_ = started_.n == 1;
-        to_.inputs = started_.to;
-        to_.n = started_.n;
-    }
-
     [[gnu::noinline]] static MMRESULT sendInThisCycle(DWORD message) {
         return static_cast<Cycle *>(deliveringCycle)->sendInCycle(message);
     }
     MMRESULT sendInCycle(DWORD message) {
         // A malformed event that came in short leaves as short as it came,
         // rather than with data bytes made up for it.
-        uint32_t size = std::min<uint32_t>(kShortMessageLength[message & 0xFF], event_.size);
+        uint8_t kind = kMessageKind[message & 0xFF];
+        uint32_t size = std::min<uint32_t>(lengthOfKind(kind), event_.size);
         if (size == 0)
             return MIDIERR_BADMSG;
         if (out.put(event_.frame, message, size)) {
-            notes_ |= isNote(message) << 1;
+            noteMarks_.out |= kind;
             return MMSYSERR_NOERROR;
         }
         // A full buffer drops what does not fit; an output linked to nothing
@@ -185,7 +185,8 @@ private:
     }
 
     void deliverTo(const To &to, WORD wMsg, uint32_t packed, uint32_t offsetMillis) {
-        notes_ |= wMsg == MIM_DATA && isNote(packed);
+        if (wMsg == MIM_DATA)
+            noteMarks_.in |= kMessageKind[packed & 0xFF];
         if (to.one)
             to.inputs->callback(to.inputs->handle, wMsg, to.inputs->instance, packed, to.base + offsetMillis);
         else
@@ -210,20 +211,26 @@ private:
             trimmed_.count();
     }
 
-    // A note-on or note-off (what the state at a glance tells of).
-    static uint32_t isNote(uint32_t message) { return (message & 0xE0) == 0x80; }
-
     // The event being delivered, as a send from its callback needs it.
     struct Event {
         uint32_t frame = 0, size = 0;
     };
     Event event_;
     StartedInputs started_;
-    uint64_t taken_ = ~uint64_t(0); // the version of them `to_` was made for
-    bool oneInput_ = false;
     To to_{};
     uint32_t last_ = 0, end_ = 0;
-    uint32_t notes_ = 0; // this cycle's: 1 a note came in, 2 one left
+    // This cycle's note marks: kNoteMark in `in` when a note came in, in
+    // `out` when one left (the kinds of what came and left, or-ed). Read as
+    // one little-endian word, both move to the cycle count's fields at once.
+    struct NoteMarks {
+        uint8_t in = 0, unused1 = 0, out = 0, unused2 = 0;
+    };
+    NoteMarks noteMarks_;
+    static constexpr uint32_t kNoteMarksRead = uint32_t(kNoteMark) | uint32_t(kNoteMark) << 16;
+    static constexpr unsigned kNoteMarksShift = 25;
+    static_assert(uint64_t(kNoteMark) << kNoteMarksShift == kCycleWithNotesIn &&
+                  uint64_t(kNoteMark) << (16 + kNoteMarksShift) == kCycleWithNotesOut);
+    static_assert(sizeof(NoteMarks) == sizeof(uint32_t));
     SendQueue<4096> queue_;
     const ServerListener &listener_;
     Dropped &dropped_, &trimmed_;

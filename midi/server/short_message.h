@@ -47,6 +47,18 @@ inline constexpr std::array<uint8_t, 256> kShortMessageLength = [] {
     return lengths;
 }();
 
+// The same with, in its top bit (kNoteMark), whether the message is a note-on
+// or a note-off: the real-time path tells notes from other messages by the
+// lookup it makes for the length.
+constexpr uint8_t kNoteMark = 0x80;
+inline constexpr std::array<uint8_t, 256> kMessageKind = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (unsigned status = 0; status < 256; ++status)
+        kinds[status] = uint8_t(kShortMessageLength[status] | ((status & 0xE0) == 0x80 ? kNoteMark : 0));
+    return kinds;
+}();
+constexpr uint8_t lengthOfKind(uint8_t kind) { return kind & uint8_t(~kNoteMark); }
+
 inline DecodedEvent decodeEvent(const uint8_t *data, size_t size) {
     // Most events are three-byte channel messages: those first, their two
     // data bytes taken at once.
