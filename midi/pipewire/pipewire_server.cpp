@@ -506,6 +506,7 @@ private:
             uint64_t cycleNanos = clock.nsec;
             uint32_t nanosPerFrame = clock_.nanosPerFrame;
             auto &to = rt_.to(uint32_t(cycleNanos / 1000000));
+            uint32_t firstMillisNanos = uint32_t(cycleNanos % 1000000);
             spa_pod_control *control;
             SPA_POD_SEQUENCE_FOREACH(sequence, control) {
                 // MIDI is a control of bytes (or of UMP words); another
@@ -519,9 +520,11 @@ private:
                 const uint8_t *bytes = static_cast<const uint8_t *>(SPA_POD_BODY(&control->value));
                 uint32_t at = rt_.inOrder(control->offset);
                 // (Milliseconds into the cycle, counted from its first millisecond.)
-                uint32_t millis = uint32_t((cycleNanos % 1000000 + uint64_t(at) * nanosPerFrame) / 1000000);
+                uint32_t millis = uint32_t((firstMillisNanos + uint64_t(at) * nanosPerFrame) / 1000000);
                 if (ump)
                     rt_.deliverEach(to, [&](auto &&each) { readUmp(bytes, size, each); }, at, millis);
+                else if (to.one)
+                    rt_.deliver<true>(to, bytes, size, at, millis);
                 else
                     rt_.deliver(to, bytes, size, at, millis);
             }
