@@ -89,11 +89,17 @@ finish() {
 # processes, without the script's traps (a signal that comes before the
 # exec must not run them).
 launch() { ( trap - EXIT INT TERM HUP; exec "$@" ) & pid=$!; pids+=($pid); }
+# launch_stoppable COMMAND...: the same in a session of its own, for a server
+# a test stops (SIGSTOP). In the script's process group it could be hung up:
+# where that group is orphaned (a suite run from nohup or a detached runner),
+# the kernel sends SIGHUP to a group with a stopped member as processes of it
+# come and go.
+launch_stoppable() { launch setsid "$@"; }
 
 # start_jackd [PERIOD]: a private jackd with the dummy backend ($jackd_pid),
 # at 48 kHz and PERIOD frames (256); ends the script if it does not answer.
 start_jackd() {
-    launch jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${1:-256}" >/dev/null 2>&1; jackd_pid=$pid
+    launch_stoppable jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${1:-256}" >/dev/null 2>&1; jackd_pid=$pid
     wait_for 'jack_lsp >/dev/null 2>&1' || die "jackd did not start"
 }
 
@@ -143,7 +149,7 @@ example_rig() {
 start_xvfb() {
     local said="$work/display.$RANDOM"
     : >"$said"
-    launch Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$said" >/dev/null 2>&1; xvfb=$pid
+    launch_stoppable Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$said" >/dev/null 2>&1; xvfb=$pid
     wait_for 'grep -q "^[0-9]*$" "$said"' || die "Xvfb did not start"
     display=":$(cat "$said")"
     # (Such a server makes no lock file: its socket file is all it leaves

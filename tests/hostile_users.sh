@@ -247,8 +247,14 @@ fresh_settings
 # limit | who | expected: whatever the box cannot have is said in one line;
 # it ends with exit code 1, or runs on and ends at SIGTERM with 0; never an
 # abort, and never "refused" where nothing refused it.
+# (A build with AddressSanitizer reserves terabytes of address space for its
+# shadow before main(): a limit on it is a limit on the sanitizer, not on the
+# box, which the suite's first stage tries.)
+sanitized=no
+ldd "$vantrel" | grep -q libasan && sanitized=yes
 while IFS='|' read -r limit who; do
     limit=$(echo $limit) who=$(echo $who)
+    [ "$sanitized" = yes ] && [ "${limit#-v}" != "$limit" ] && continue
     runner=()
     if [ "$who" = user ]; then
         mine="$work/low-user"; mkdir -p "$mine/config" "$mine/run"; chown -R $other:$other "$mine"; chmod 700 "$mine/run"

@@ -19,7 +19,7 @@ else
     unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
     run=(pw-jack)
     start_server() {
-        launch pipewire >"$work/server.log" 2>&1; server=$pid
+        launch_stoppable pipewire >"$work/server.log" 2>&1; server=$pid
         wait_for 'pw-jack jack_lsp >/dev/null 2>&1' || die "PipeWire did not start"
     }
 fi
