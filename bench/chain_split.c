@@ -14,19 +14,15 @@
    Usage: chain_split NAME SPLIT_POINT CHANNEL_BELOW write|reserve */
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <signal.h>
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
+
+#include "split_client.h"
 
 typedef void (*input_callback)(uint16_t handle, unsigned message_kind, uintptr_t instance, uint32_t param1,
                                uint32_t param2);
 typedef int (*server_send)(uint32_t message);
 
-static jack_port_t *in, *out;
-static unsigned char split_point[16], channel_below[16];
-static volatile sig_atomic_t running = 1;
 
 /* The server's part: the cycle's output and the frame of the event being
    delivered. */
@@ -93,31 +89,10 @@ static int chain_process(jack_nframes_t frames, void *arg) {
     return 0;
 }
 
-static void stop(int signal_number) {
-    (void)signal_number;
-    running = 0;
-}
-
 int main(int argc, char **argv) {
     if (argc != 5)
         return 2;
-    for (int c = 0; c < 16; ++c) {
-        split_point[c] = (unsigned char)atoi(argv[2]);
-        channel_below[c] = (unsigned char)((atoi(argv[3]) - 1) & 15);
-    }
+    read_split(argv[2], argv[3]);
     sink = strcmp(argv[4], "reserve") == 0 ? send_reserve : send_write;
-    jack_client_t *client = jack_client_open(argv[1], JackNoStartServer, NULL);
-    if (!client)
-        return 1;
-    in = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    out = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    jack_set_process_callback(client, chain_process, NULL);
-    if (!in || !out || jack_activate(client) != 0)
-        return 1;
-    signal(SIGTERM, stop);
-    signal(SIGINT, stop);
-    while (running)
-        pause();
-    jack_client_close(client);
-    return 0;
+    return run_client(argv[1], chain_process);
 }

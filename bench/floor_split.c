@@ -9,14 +9,10 @@
    Usage: floor_split NAME SPLIT_POINT CHANNEL_BELOW (channel 1-16) */
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
-static jack_port_t *in, *out;
-static unsigned char split_point[16], channel_below[16];
-static volatile sig_atomic_t running = 1;
+#include "split_client.h"
+
 
 static int floor_process(jack_nframes_t frames, void *arg) {
     void *in_buffer = jack_port_get_buffer(in, frames);
@@ -39,30 +35,9 @@ static int floor_process(jack_nframes_t frames, void *arg) {
     return 0;
 }
 
-static void stop(int signal_number) {
-    (void)signal_number;
-    running = 0;
-}
-
 int main(int argc, char **argv) {
     if (argc != 4)
         return 2;
-    for (int c = 0; c < 16; ++c) {
-        split_point[c] = (unsigned char)atoi(argv[2]);
-        channel_below[c] = (unsigned char)((atoi(argv[3]) - 1) & 15);
-    }
-    jack_client_t *client = jack_client_open(argv[1], JackNoStartServer, NULL);
-    if (!client)
-        return 1;
-    in = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    out = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    jack_set_process_callback(client, floor_process, NULL);
-    if (!in || !out || jack_activate(client) != 0)
-        return 1;
-    signal(SIGTERM, stop);
-    signal(SIGINT, stop);
-    while (running)
-        pause();
-    jack_client_close(client);
-    return 0;
+    read_split(argv[2], argv[3]);
+    return run_client(argv[1], floor_process);
 }
