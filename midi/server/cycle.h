@@ -52,7 +52,7 @@ public:
         // of the cycle is kept across the write: the rare refusal finds the
         // cycle again.)
         uint8_t kind = kMessageKind[message & 0xFF];
-        if (event_.size == 3 && (kind | kNoteMark) == (3 | kNoteMark) && out.put3(event_.frame, message)) {
+        if (event_.size == 3 && threeBytesLong(kind) && out.put3(event_.frame, message)) {
             noteMarks_.out |= kind;
             return MMSYSERR_NOERROR;
         }
@@ -119,7 +119,7 @@ public:
         // Most events are three-byte channel messages: those first, their
         // two data bytes taken at once.
         uint8_t kind = kMessageKind[bytes[0]];
-        if (size == 3 && (kind | kNoteMark) == (3 | kNoteMark)) {
+        if (size == 3 && threeBytesLong(kind)) {
             uint16_t dataBytes;
             std::memcpy(&dataBytes, bytes + 1, 2);
             if (!(dataBytes & 0x8080)) {

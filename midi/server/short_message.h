@@ -58,6 +58,15 @@ inline constexpr std::array<uint8_t, 256> kMessageKind = [] {
     return kinds;
 }();
 constexpr uint8_t lengthOfKind(uint8_t kind) { return kind & uint8_t(~kNoteMark); }
+// Whether a kind is a three-byte message's: one compare, as notes, the only
+// marked kinds, are three bytes long.
+constexpr bool threeBytesLong(uint8_t kind) { return kind >= 3; }
+static_assert([] {
+    for (unsigned status = 0; status < 256; ++status)
+        if (threeBytesLong(kMessageKind[status]) != (kShortMessageLength[status] == 3))
+            return false;
+    return true;
+}());
 
 inline DecodedEvent decodeEvent(const uint8_t *data, size_t size) {
     // Most events are three-byte channel messages: those first, their two
