@@ -45,10 +45,11 @@ struct Rig {
     FakeServer *first = nullptr, *second = nullptr;
     std::unique_ptr<midi::GraphFollower> follower;
 
-    explicit Rig(int servers = 1, const std::function<void(FakeServer &, FakeServer *)> &ready = {}) {
+    explicit Rig(int servers = 1, const std::function<void(FakeServer &, FakeServer *)> &ready = {},
+                 std::chrono::milliseconds silence = std::chrono::milliseconds(60)) {
         midi::FollowerTiming quick;
         quick.join = quick.retry = std::chrono::milliseconds(5);
-        quick.silence = std::chrono::milliseconds(60);
+        quick.silence = silence;
         quick.preferredRetry = std::chrono::milliseconds(20);
         quick.firstTry = std::chrono::milliseconds(300);
         quick.stop = std::chrono::milliseconds(300);
@@ -172,6 +173,20 @@ TEST(Follower, AJoinThatIsNotWokenIsFoundInItsFirstCycles) {
     rig.first->cyclesRun(true);
     rig.openBoth();
     EXPECT_TRUE(eventually([&] { return rig.linked(); }));
+}
+
+// A client that came or went can leave ours without its wake-up: once the
+// graph changed, our cycles are watched as closely as after a join.
+TEST(Follower, CyclesThatStopAsTheGraphChangesAreFoundWithinTheServersNextFew) {
+    Rig rig(1, {}, std::chrono::seconds(30)); // long past the test: the watch on a silence finds nothing here
+    rig.openBoth();
+    ASSERT_TRUE(eventually([&] { return rig.linked(); }));
+    int joins = rig.first->joins();
+    rig.first->cyclesRun(false), rig.first->framesRun(true);
+    rig.first->appear(Direction::Output, "another:input");
+    EXPECT_TRUE(eventually([&] { return rig.first->joins() > joins; }, 1000)) << "not found after the graph changed";
+    rig.first->cyclesRun(true);
+    EXPECT_TRUE(eventually([&] { return rig.follower->alive() && rig.linked(); }));
 }
 
 // Our cycles stop while the server's go on: a thread that waits to be

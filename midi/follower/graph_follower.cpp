@@ -227,7 +227,7 @@ void GraphFollower::follow() {
             std::lock_guard lock(mutex_);
             linksWait = !toLink_.empty();
         }
-        auto interval = state == State::Joined && fresh_ ? timing_.fresh
+        auto interval = state == State::Joined && watching_ ? timing_.fresh
                         : state == State::Joined && linksWait ? timing_.retry
                                                               : timing_.join;
         std::unique_lock wait(wakeMutex_);
@@ -362,8 +362,7 @@ void GraphFollower::adopt(Server *server) {
     waitingSaid_ = false;
     lastCycles_ = server->cycles();
     cyclesMoved_ = std::chrono::steady_clock::now();
-    joinedAtFrames_ = server->serverFrames().value_or(0);
-    fresh_ = true;
+    watchOurCycles(*server);
     again_ = true;
 }
 
@@ -431,9 +430,18 @@ bool GraphFollower::followTheGraph() {
         rejoin_ = true;
         return false;
     }
+    // A client that came or went may leave ours without its wake-up.
+    if (!notices.empty())
+        watchOurCycles(*server_);
     applyNotices(std::move(notices));
     makeTheLinks();
     return true;
+}
+
+void GraphFollower::watchOurCycles(Server &server) {
+    watching_ = true;
+    watchedSince_ = std::chrono::steady_clock::now();
+    framesAtMove_ = server.serverFrames().value_or(0);
 }
 
 // Each notice costs look-ups in the table and among the open devices,
@@ -540,33 +548,33 @@ void GraphFollower::makeTheLinks() {
 }
 
 // A server may go without a word (PipeWire's JACK does not always say): when
-// no cycle has run for a while, it is asked. Just joined, our first cycles
-// are due within the server's next few: a client the server does not wake
-// is found then. Where our cycles stop while the server's go on, our thread
-// is either not woken (our client is made anew) or ready and starved of its
-// CPU by another real-time task (nothing a new client would mend: said, and
-// waited out).
+// no cycle has run for a while, it is asked. Just joined, or the graph just
+// changed, our cycles are watched closely: where they miss the server's
+// next few while its frames run on, our thread is either not woken (our
+// client is made anew) or ready and starved of its CPU by another real-time
+// task (nothing a new client would mend: said, and waited out).
 GraphFollower::Cycles GraphFollower::watchTheCycles() {
     auto now = std::chrono::steady_clock::now();
     uint64_t ran = server_->cycles();
+    std::optional<uint32_t> frames = watching_ ? server_->serverFrames() : std::nullopt;
+    if (watching_ && now - watchedSince_ >= timing_.firstCycles)
+        watching_ = false;
     if (ran != lastCycles_) {
         lastCycles_ = ran;
         cyclesMoved_ = now;
-        fresh_ = false;
+        if (frames)
+            framesAtMove_ = *frames;
         if (starvedSaid_)
             say("Vantrel's real-time thread runs again");
         starvedSaid_ = false;
         return Cycles::Run;
     }
-    if (fresh_) {
-        std::optional<uint32_t> frames = server_->serverFrames();
+    if (watching_) {
         uint32_t period = std::max<uint32_t>(server_->period(), 1);
-        if (frames && *frames - joinedAtFrames_ >= kFirstCycles * period && !server_->starved()) {
-            fresh_ = false;
+        if (frames && *frames - framesAtMove_ >= kFirstCycles * period && !server_->starved()) {
+            watching_ = false;
             return Cycles::NotWoken;
         }
-        if (now - cyclesMoved_ >= timing_.firstCycles)
-            fresh_ = false;
         return Cycles::Run;
     }
     if (now - cyclesMoved_ < timing_.silence)

@@ -50,7 +50,7 @@ struct FollowerTiming {
     ms firstTry{1000};        // the start waits for the first try to join at most this long
     ms stop{1500};            // stop() waits for the follower to leave its server at most this long
     ms burst{20};             // the graph is quiet this long before its notices are taken (at most 5 times as long)
-    ms firstCycles{500};      // just joined, our first cycles are looked for this long
+    ms firstCycles{500};      // just joined, or the graph changed: our cycles are watched closely this long
     ms fresh{5};              // how often, meanwhile
 };
 
@@ -119,10 +119,11 @@ private:
     void leave(Leaving why, const std::string &said);
     State rejoin(const std::string &why);
     bool followTheGraph();
+    void watchOurCycles(Server &server);
     void applyNotices(std::deque<GraphNotice> notices);
     void makeTheLinks();
     // The server's cycles within which a client just joined runs its first.
-    static constexpr uint32_t kFirstCycles = 8;
+    static constexpr uint32_t kFirstCycles = 8; // a client the server no longer wakes misses this many cycles
     // What the cycles tell when they have stopped for a while.
     enum class Cycles { Run, ServerWent, NotWoken };
     Cycles watchTheCycles();
@@ -168,8 +169,12 @@ private:
     bool again_ = false;  // the next step comes at once
     bool dropsSaid_ = false, trimSaid_ = false, lyingSaid_ = false, endSaid_ = false;
     uint64_t lastCycles_ = 0;
-    uint32_t joinedAtFrames_ = 0;
-    bool fresh_ = false;       // just joined: our first cycles are looked for
+    // Our cycles are watched closely for a while (watching_, since
+    // watchedSince_): just joined, or the graph changed. framesAtMove_: the
+    // server's frame count when our cycles last moved, or the watch began.
+    bool watching_ = false;
+    uint32_t framesAtMove_ = 0;
+    std::chrono::steady_clock::time_point watchedSince_;
     bool starvedSaid_ = false;
     std::chrono::steady_clock::time_point cyclesMoved_, nextPreferredTry_;
     std::thread follower_;
