@@ -46,14 +46,13 @@ suite() {
     local left
     left=$(ls -A "$tmp/tmp" "$tmp/home" | grep -v ':$' | grep -v '^$' || true)
     [ -z "$left" ] || { echo "the suite left behind in its temporary directory or its home:"; ls -lAR "$tmp"; exit 1; }
-    # Nor a process: none that carries the stage's mark, and none of the
-    # tests' second user (uid 64123), whose holders of locks must end with
-    # the test.
+    # Nor a process: none that carries the stage's mark, the tests' second
+    # user's among them (its holders of locks must end with the test). Any
+    # other is another job's on a shared machine, whatever its user.
     local running p
     running=$(for p in /proc/[0-9]*; do
         if grep -qzxF "VANTREL_SUITE=$tmp" "$p/environ" 2>/dev/null; then echo "${p#/proc/}"; fi
     done)
-    running="$running $(pgrep -u 64123 || true)"
     if [ -n "${running// /}" ]; then
         echo "the suite left processes running:"
         # shellcheck disable=SC2086
