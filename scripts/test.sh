@@ -121,7 +121,7 @@ echo "== 5. Built with clang, and fuzzed"
 # fuzz targets need; then each fuzz target for a bounded time from its
 # seed corpus, side by side.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link"
-CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="-Werror $sanitize" \
+CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="-Werror $sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DVANTREL_BENCH=ON -DVANTREL_FUZZ=ON >/dev/null
 cmake --build build-clang -j"$jobs" >/dev/null || { cmake --build build-clang -j1 2>&1 | grep -m20 -E "error|warning"; echo "the clang build failed"; exit 1; }
 fuzzing=()
