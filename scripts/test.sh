@@ -16,6 +16,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+# The live tests mostly wait (for a note, a window, a server): on a small
+# machine four run side by side all the same. (The two that measure time
+# run alone.)
+test_jobs=$(( jobs < 4 ? 4 : jobs ))
 
 # The suite runs as root on a shared machine: it may change nothing outside
 # the scratch space it makes. Each stage runs with a temporary directory of
@@ -74,7 +78,7 @@ stage_times=()
 stage_done() { stage_times+=("$1: $((SECONDS - stage_started)) s"); echo "-- $1 took $((SECONDS - stage_started)) s"; stage_started=$SECONDS; }
 
 echo "== 1. Test suite"
-suite --test-dir build --output-on-failure -j"$jobs"
+suite --test-dir build --output-on-failure -j"$test_jobs"
 stage_done "1. suite (gcc)"
 
 echo "== 2. Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -85,7 +89,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 $saniti
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" VANTREL_RESTART_ROUNDS=10 \
-    suite --test-dir build-asan --output-on-failure -j"$jobs"
+    suite --test-dir build-asan --output-on-failure -j"$test_jobs"
 stage_done "2. suite (ASan, UBSan)"
 
 echo "== 3. Threaded tests under ThreadSanitizer"
@@ -99,7 +103,7 @@ threaded=$(ctest --test-dir build -N -L threaded | sed -n 's/^ *Test *#[0-9]*: \
 targets=$(for suite_name in $threaded; do grep -l "TEST.*($suite_name," tests/test_*.cpp; done | sort -u | xargs -n1 basename | sed 's/\.cpp$//')
 # shellcheck disable=SC2086
 cmake --build build-tsan -j"$jobs" --target $targets
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" suite --test-dir build-tsan --output-on-failure -j"$jobs" -L threaded
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" suite --test-dir build-tsan --output-on-failure -j"$test_jobs" -L threaded
 stage_done "3. threaded (TSan)"
 
 echo "== 4. Built without the desktop front end"
@@ -111,7 +115,7 @@ if ldd build-nodesktop/vantrel | grep -i qt || [ -e build-nodesktop/vantrel-desk
     echo "a build without the desktop has Qt in it"
     exit 1
 fi
-suite --test-dir build-nodesktop --output-on-failure -j"$jobs" -L "unit|threaded|headless"
+suite --test-dir build-nodesktop --output-on-failure -j"$test_jobs" -L "unit|threaded|headless"
 stage_done "4. without the desktop"
 
 echo "== 5. Built with clang, and fuzzed"
