@@ -9,6 +9,10 @@
 //                                   prints "SIZE RECEIVED NOTE-OFF-LAST"
 //   burst_peer ports NAME COUNT     registers COUNT MIDI output ports,
 //                                   prints "ready", and waits to be ended
+//                                   (a client takes at most 1,000: more
+//                                   come from clients NAME-2, NAME-3...,
+//                                   as PipeWire 1.x's JACK gives a client
+//                                   no more than 1,024)
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
@@ -18,6 +22,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace {
@@ -75,12 +80,28 @@ int bursts(jack_client_t *client, int argc, char **argv) {
     return 0;
 }
 
-int ports(jack_client_t *client, int count) {
-    for (int i = 0; i < count; ++i)
-        if (!jack_port_register(client, ("p" + std::to_string(i)).c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0))
+constexpr int kPortsAClient = 1000;
+
+int ports(jack_client_t *client, const char *name, int count) {
+    std::vector<jack_client_t *> clients{client};
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && i % kPortsAClient == 0) {
+            std::string another = std::string(name) + "-" + std::to_string(clients.size() + 1);
+            clients.push_back(jack_client_open(another.c_str(), JackNoStartServer, nullptr));
+            if (!clients.back()) {
+                fprintf(stderr, "burst_peer: the client %s cannot be opened\n", another.c_str());
+                return 1;
+            }
+        }
+        if (!jack_port_register(clients.back(), ("p" + std::to_string(i)).c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                JackPortIsOutput, 0)) {
+            fprintf(stderr, "burst_peer: port %d cannot be registered\n", i);
             return 1;
-    if (jack_activate(client) != 0)
-        return 1;
+        }
+    }
+    for (jack_client_t *each : clients)
+        if (jack_activate(each) != 0)
+            return 1;
     printf("ready\n");
     fflush(stdout);
     signal(SIGTERM, [](int) { _exit(0); });
@@ -100,7 +121,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "burst_peer: no JACK server\n");
         return 1;
     }
-    int status = std::strcmp(argv[1], "bursts") == 0 ? bursts(client, argc, argv) : ports(client, std::atoi(argv[3]));
+    int status = std::strcmp(argv[1], "bursts") == 0 ? bursts(client, argc, argv) : ports(client, argv[2], std::atoi(argv[3]));
     jack_client_close(client);
     return status;
 }
