@@ -80,12 +80,12 @@ ok
 end $box
 
 begin "a graph of 5,000 other ports"
-launch pw-jack "$burst_peer" ports crowd 5000 >"$work/crowd"
+launch pw-jack "$burst_peer" ports crowd 5000 >"$work/crowd"; crowd=$pid
 # (PipeWire's JACK makes each port with a round trip to the daemon: on a
 # busy machine 5,000 of them take seconds, and may take tens.)
 crowd_start=$(date +%s)
-for _ in 1 2 3 4 5 6; do grep -q ready "$work/crowd" || wait_for 'grep -q ready "$work/crowd"'; done
-grep -q ready "$work/crowd" || die "the crowd did not come up in 60 s"
+for _ in 1 2 3 4 5 6; do wait_for 'grep -q ready "$work/crowd" || ! kill -0 $crowd 2>/dev/null' && break; done
+grep -q ready "$work/crowd" || die "the crowd did not come up in $(( $(date +%s) - crowd_start )) s"
 echo "    the crowd's 5,000 ports took $(( $(date +%s) - crowd_start )) s to come up"
 : >"$work/dump"
 start=$(date +%s%N)

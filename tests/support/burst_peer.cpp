@@ -9,10 +9,10 @@
 //                                   prints "SIZE RECEIVED NOTE-OFF-LAST"
 //   burst_peer ports NAME COUNT     registers COUNT MIDI output ports,
 //                                   prints "ready", and waits to be ended
-//                                   (a client takes at most 1,000: more
+//                                   (a client takes at most 500: more
 //                                   come from clients NAME-2, NAME-3...,
-//                                   as PipeWire 1.x's JACK gives a client
-//                                   no more than 1,024)
+//                                   as PipeWire 1.4's JACK gives a client
+//                                   no more than 768)
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
@@ -80,7 +80,7 @@ int bursts(jack_client_t *client, int argc, char **argv) {
     return 0;
 }
 
-constexpr int kPortsAClient = 1000;
+constexpr int kPortsAClient = 500;
 
 int ports(jack_client_t *client, const char *name, int count) {
     std::vector<jack_client_t *> clients{client};
