@@ -100,12 +100,12 @@ void printReceived() {
 }
 
 // NAME, or (a keyboard's) NAME=ALIAS.
-jack_port_t *registerPort(const std::string &spec) {
-    size_t equals = keys ? spec.find('=') : std::string::npos;
-    std::string name = spec.substr(0, equals);
+jack_port_t *registerPort(const std::string &nameAndAlias) {
+    size_t equals = keys ? nameAndAlias.find('=') : std::string::npos;
+    std::string name = nameAndAlias.substr(0, equals);
     jack_port_t *made = jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, keys ? JackPortIsOutput : JackPortIsInput, 0);
     if (made && equals != std::string::npos)
-        jack_port_set_alias(made, spec.substr(equals + 1).c_str());
+        jack_port_set_alias(made, nameAndAlias.substr(equals + 1).c_str());
     return made;
 }
 
