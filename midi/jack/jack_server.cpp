@@ -466,15 +466,6 @@ private:
                 event[2] = jack_midi_data_t(packed >> 16);
             return true;
         }
-        bool put3(uint32_t frame, uint32_t packed) {
-            jack_midi_data_t *event = jack.jack_midi_event_reserve(buffer, frame, 3);
-            if (!event)
-                return false;
-            event[0] = jack_midi_data_t(packed);
-            event[1] = jack_midi_data_t(packed >> 8);
-            event[2] = jack_midi_data_t(packed >> 16);
-            return true;
-        }
         bool writable() const { return true; }
     };
     Cycle<Output> rt_;

@@ -541,7 +541,6 @@ private:
     // The cycle's output: our midi_out buffer, a control sequence.
     struct Output : SequenceWriter {
         bool put(uint32_t offset, uint32_t packed, uint32_t size) { return add(offset, packed, size); }
-        bool put3(uint32_t offset, uint32_t packed) { return add(offset, packed, 3); }
     };
     Cycle<Output> rt_;
     struct Clock {

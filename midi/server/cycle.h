@@ -7,8 +7,8 @@
 // in at, as short as it came; a send from any other thread waits in a queue
 // for the next cycle. What leaves is in order and inside the cycle, whatever
 // frames came in. A server gives only its output buffer (Output: put() a
-// message of a size at a frame, put3() one of three bytes, writable() when
-// there is a buffer) and reads its own input.
+// message of a size at a frame, inlined, so that a constant size costs no
+// test; writable() when there is a buffer) and reads its own input.
 //
 // No allocation, no lock, no system call, no wait.
 #pragma once
@@ -52,7 +52,7 @@ public:
         // of the cycle is kept across the write: the rare refusal finds the
         // cycle again.)
         uint8_t kind = kMessageKind[message & 0xFF];
-        if (event_.size == 3 && threeBytesLong(kind) && out.put3(event_.frame, message)) {
+        if (event_.size == 3 && threeBytesLong(kind) && out.put(event_.frame, message, 3)) {
             noteMarks_.out |= kind;
             return MMSYSERR_NOERROR;
         }
