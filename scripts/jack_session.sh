@@ -37,9 +37,17 @@ jack_session() {
     trap 'exit 1' INT TERM
     # A test's time runs out 5 s before its runner's kill, which cannot be
     # caught: the script ends in order, its session and work folder with it.
+    # What the session's processes were doing then is said first. (The
+    # script's children are ended too: the script runs its trap only once
+    # the command it waits for has ended.)
     if [ "${VANTREL_TEST_SECONDS:-0}" -gt 10 ]; then
-        launch sh -c 'sleep "$1"; echo "FAIL: out of time after $1 s" >&2; kill -TERM "$2"' sh \
-            $((VANTREL_TEST_SECONDS - 5)) $$
+        launch sh -c 'sleep "$1"; echo "FAIL: out of time after $1 s; the session ran:" >&2
+            for p in /proc/[0-9]*; do
+                [ "${p#/proc/}" = $$ ] && continue
+                grep -qzxF "VANTREL_SESSION=$3" "$p/environ" 2>/dev/null &&
+                    ps -o pid=,stat=,wchan:24=,etime=,args= -p "${p#/proc/}" | sed "s/^/    /" >&2
+            done
+            kill -TERM "$2"; pkill -TERM -P "$2"' sh $((VANTREL_TEST_SECONDS - 5)) $$ "$work"
     fi
 }
 
@@ -60,7 +68,7 @@ end_session() {
     local left
     left=$(session_processes)
     # shellcheck disable=SC2086
-    [ -z "$left" ] || { kill -9 $left 2>/dev/null; sleep 0.1; }
+    [ -z "$left" ] || { builtin kill -9 $left 2>/dev/null; sleep 0.1; }
     rm -rf "$work"
 }
 
@@ -85,6 +93,22 @@ finish() {
     echo "$*"
 }
 
+# kill [-SIGNAL] PID...: the shell's kill, to those of PID... that are this
+# script's own children only. A child that ended gives its number back at
+# once (the shell reaps it whether waited for or not), and on a busy machine
+# the number soon names another job's process. (Found by the session's mark,
+# a process that is not a child is signalled with builtin kill.)
+kill() {
+    local options=() mine=() pid parent
+    while [ $# -gt 0 ] && [ "${1#-}" != "$1" ]; do options+=("$1"); shift; done
+    # (ps reads each process's state at once: read piece by piece, a busy
+    # one's changes as it is read.)
+    while read -r pid parent; do
+        [ "$parent" = $$ ] || [ "$parent" = "$BASHPID" ] && mine+=("$pid")
+    done < <([ $# -gt 0 ] && ps -o pid=,ppid= -p "$(IFS=,; echo "$*")" 2>/dev/null)
+    [ ${#mine[@]} -gt 0 ] && builtin kill "${options[@]}" "${mine[@]}"
+}
+
 # launch COMMAND...: runs it in the background as $pid, one of the session's
 # processes, without the script's traps (a signal that comes before the
 # exec must not run them).
@@ -98,9 +122,26 @@ launch_stoppable() { launch setsid "$@"; }
 
 # start_jackd [PERIOD]: a private jackd with the dummy backend ($jackd_pid),
 # at 48 kHz and PERIOD frames (256); ends the script if it does not answer.
+# A process killed inside JACK's metadata store (a Berkeley DB in
+# /dev/shm/jack_db-UID, which jackd and every client open) leaves its lock
+# held for good: no jackd or JACK client of the user starts again until the
+# store is removed, as its user would remove it. In a /dev/shm of the
+# session's own (support/private_shm.sh) the session does that, and says so.
 start_jackd() {
+    launch_jackd "$@"
+    wait_for 'jack_lsp >/dev/null 2>&1' && return 0
+    local store="/dev/shm/jack_db-$(id -u)"
+    if [ -n "${VANTREL_PRIVATE_SHM:-}" ] && [ -d "$store" ]; then
+        echo "note: jackd did not answer; JACK's metadata store, which a process killed inside it leaves locked, is removed and jackd started again"
+        kill -9 "$jackd_pid"; wait "$jackd_pid" 2>/dev/null
+        rm -rf "$store"
+        launch_jackd "$@"
+        wait_for 'jack_lsp >/dev/null 2>&1' && return 0
+    fi
+    die "jackd did not start"
+}
+launch_jackd() {
     launch_stoppable jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${1:-256}" >/dev/null 2>&1; jackd_pid=$pid
-    wait_for 'jack_lsp >/dev/null 2>&1' || die "jackd did not start"
 }
 
 # peers [COMMAND...]: JACK's example sequencer as the keyboard (keys:out,
@@ -197,13 +238,15 @@ jack_lsp() { timeout 10 jack_lsp "$@"; }
 jack_connect() { timeout 10 jack_connect "$@"; }
 jack_disconnect() { timeout 10 jack_disconnect "$@"; }
 
-# wait_for CONDITION: evaluates it every 50 ms for up to 10 s.
+# wait_for CONDITION: evaluates it every 50 ms for up to 20 s (a condition
+# that itself waits, a JACK tool's, does not stretch that).
 wait_for() {
-    for _ in $(seq 200); do
+    local until=$((SECONDS + 20))
+    while :; do
         eval "$1" && return 0
+        [ "$SECONDS" -lt "$until" ] || return 1
         sleep 0.05
     done
-    return 1
 }
 
 # stop_all PID...: asks them to end (SIGTERM), and ends those that have not

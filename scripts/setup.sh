@@ -15,7 +15,7 @@ else
     packages+=(qt6-base-dev qt6-svg-dev fonts-dejavu-core)
 fi
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev util-linux clang libclang-rt-dev xvfb xauth xdotool openbox trayer valgrind systemd file pipewire pipewire-jack pipewire-bin wireplumber dbus weston qt6-wayland imagemagick appstream man-db iproute2 at-spi2-core python3-pyatspi x11-apps x11-utils)
+    packages+=(libgtest-dev libbenchmark-dev util-linux procps clang libclang-rt-dev xvfb xauth xdotool openbox trayer valgrind systemd file pipewire pipewire-jack pipewire-bin wireplumber dbus weston qt6-wayland imagemagick appstream man-db iproute2 at-spi2-core python3-pyatspi x11-apps x11-utils)
 fi
 
 . scripts/packages.sh

@@ -96,11 +96,16 @@ in_order synthB 30 || fail "notes out of order or lost"
 ok
 
 begin "a connection removed in a patchbay stays removed while ports come and go"
+# (PipeWire's JACK shows a link to its clients a moment after notes pass it:
+# a patchbay removes the link it sees.)
+linked() { lsp -c Vantrel:midi_out | grep -q "synthB:input"; }
+wait_for linked || fail "no link to synthB:input to remove"
 "${run[@]}" jack_disconnect Vantrel:midi_out synthB:input
+wait_for '! linked' || fail "the link was not removed"
 synth latecomer
 tell latecomer recreate
 sleep 1
-lsp -c Vantrel:midi_out | grep -q "synthB:input" && fail "Vantrel put the connection back"
+linked && fail "Vantrel put the connection back"
 "${run[@]}" jack_connect Vantrel:midi_out synthB:input
 ok
 
