@@ -145,12 +145,13 @@ launch_jackd() {
 }
 
 # peers [COMMAND...]: JACK's example sequencer as the keyboard (keys:out,
-# playing note 48 four times a second) and its MIDI dump as the synthesizer
+# playing note 48 once every $keys_loop frames: 4800, ten times a second,
+# unless the script sets it) and its MIDI dump as the synthesizer
 # (synth:input, dumping into $work/dump), started at once (through COMMAND,
 # pw-jack say); their pids are ${client[keys]} and ${client[synth]}.
 declare -A client
 peers() {
-    launch "$@" jack_midiseq keys 4800 0 48 1200 >/dev/null 2>&1; client[keys]=$pid
+    launch "$@" jack_midiseq keys "${keys_loop:-4800}" 0 48 $((${keys_loop:-4800} / 4)) >/dev/null 2>&1; client[keys]=$pid
     launch "$@" jack_midi_dump synth >"$work/dump" 2>/dev/null; client[synth]=$pid
 }
 # end_peers: the keyboard and the synthesizer end at once.
