@@ -249,7 +249,8 @@ fresh_settings
 # abort, and never "refused" where nothing refused it.
 # (A build with AddressSanitizer reserves terabytes of address space for its
 # shadow before main(): a limit on it is a limit on the sanitizer, not on the
-# box, which the suite's first stage tries.)
+# box, which the suite's first stage tries. Its leak check at exit needs a
+# process of its own, which a limit on processes denies: there it is off.)
 sanitized=no
 ldd "$vantrel" | grep -q libasan && sanitized=yes
 while IFS='|' read -r limit who; do
@@ -260,6 +261,7 @@ while IFS='|' read -r limit who; do
         mine="$work/low-user"; mkdir -p "$mine/config" "$mine/run"; chown -R $other:$other "$mine"; chmod 700 "$mine/run"
         runner=(setpriv "${other_ids[@]}" env HOME="$mine" XDG_CONFIG_HOME="$mine/config" XDG_RUNTIME_DIR="$mine/run")
     fi
+    [ "$sanitized" = yes ] && [ "${limit#-u}" != "$limit" ] && runner+=(env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
     : >"$work/stderr"
     launch "${runner[@]}" bash -c "ulimit $limit; exec \"\$0\" --headless" "$vantrel" 2>"$work/stderr"
     sleep 1.5
