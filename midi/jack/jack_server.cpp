@@ -360,8 +360,10 @@ private:
         auto *driver = static_cast<JackServer *>(self);
         jack_port_t *port = jack.jack_port_by_id(driver->client_, id);
         const char *name = port ? jack.jack_port_name(port) : nullptr;
-        if (!name || !*name) {
-            // A port that went before it could be looked at.
+        // A port that went before it could be looked at; or, for one that
+        // went, a number JACK gave to a later port before this notice was
+        // read (a replugged device's, say): which port went is not known here.
+        if (!name || !*name || (!registered && jack.jack_port_by_name(driver->client_, name))) {
             driver->listener_.notice({GraphNotice::Kind::Unknown});
             return;
         }
