@@ -41,13 +41,16 @@ jack_session() {
     # script's children are ended too: the script runs its trap only once
     # the command it waits for has ended.)
     if [ "${VANTREL_TEST_SECONDS:-0}" -gt 10 ]; then
-        launch sh -c 'sleep "$1"; echo "FAIL: out of time after $1 s; the session ran:" >&2
-            for p in /proc/[0-9]*; do
-                [ "${p#/proc/}" = $$ ] && continue
-                grep -qzxF "VANTREL_SESSION=$3" "$p/environ" 2>/dev/null &&
-                    ps -o pid=,stat=,wchan:24=,etime=,args= -p "${p#/proc/}" | sed "s/^/    /" >&2
-            done
-            kill -TERM "$2"; pkill -TERM -P "$2"' sh $((VANTREL_TEST_SECONDS - 5)) $$ "$work"
+        (
+            trap - EXIT INT TERM HUP
+            sleep $((VANTREL_TEST_SECONDS - 5))
+            echo "FAIL: out of time after $((VANTREL_TEST_SECONDS - 5)) s; the session ran:" >&2
+            running=$(session_processes | paste -sd,)
+            ps -o pid=,stat=,wchan:24=,etime=,args= -p "$running" 2>/dev/null | sed 's/^/    /' >&2
+            builtin kill -TERM $$
+            pkill -TERM -P $$
+        ) &
+        pids+=($!)
     fi
 }
 
